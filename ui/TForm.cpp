@@ -1,0 +1,169 @@
+#include "ui/TForm.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <functional>
+
+#include "ui/ElementFactory.h"
+#include "ui/Exception.h"
+#include "ui/FormHost.h"
+#include "ui/Scaling.h"
+#include "ui/Screen.h"
+#include "ui/X11Desktop.h"
+
+namespace {
+
+// The window's own settings in the shape every element has.
+ElementDesc HeaderAsElement(const FormDescription& desc) {
+    ElementDesc header;
+    header.Name = desc.Name;
+    header.Left = desc.Left;
+    header.Top = desc.Top;
+    header.Width = desc.ClientWidth;
+    header.Height = desc.ClientHeight;
+    header.ParentFont = false;
+    header.Font = desc.Font;
+    header.ParentColor = false;
+    header.Color = desc.Color;
+    return header;
+}
+
+void ForEachControl(const TWinControl* container, const std::function<void(TControl&)>& visit) {
+    for (const auto& control : container->Controls()) {
+        visit(*control);
+        if (auto* nested = dynamic_cast<const TWinControl*>(control.get())) ForEachControl(nested, visit);
+    }
+}
+
+QRect PrimaryScreenRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(QPoint(0, 0), ScreenSize());
+}
+
+}  // namespace
+
+QPoint CenteredPosition(const QRect& screen, const QSize& outer) {
+    const int left = (screen.width() - outer.width()) / 2;
+    const int top = (screen.height() - outer.height()) / 2;
+    return screen.topLeft() + QPoint(std::max(left, 0), std::max(top, 0));
+}
+
+TForm::TForm(const FormDescription& desc) : TForm(ScaleForm(desc, ScreenPixelsPerInch()), Scaled{}) {}
+
+TForm::TForm(FormDescription desc, Scaled)
+    : TWinControl(HeaderAsElement(desc), nullptr),
+      caption_(desc.Caption),
+      className_(desc.ClassName),
+      borderStyle_(desc.BorderStyle),
+      position_(desc.Position),
+      pixelsPerInch_(ScreenPixelsPerInch()) {
+    SetWindowStyle(desc);
+    AddElements(this, desc.Elements);
+    setFixedSize(desc.ClientWidth, desc.ClientHeight);
+    LayOut(this);
+    ForEachControl(this, [](TControl& control) { control.Loaded(); });
+    if (desc.AutoSize) FitToElements();
+}
+
+void TForm::SetWindowStyle(const FormDescription& desc) {
+    Qt::WindowFlags flags;
+    if (desc.BorderStyle == bsNone) {
+        flags = Qt::Window | Qt::FramelessWindowHint;
+    } else {
+        // A fixed dialog frame: a title bar, no minimise or maximise box.
+        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (desc.BorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    setWindowFlags(flags);
+    setWindowTitle(QString::fromUtf8(desc.Caption.data(), qsizetype(desc.Caption.size())));
+}
+
+void TForm::AddElements(TWinControl* parent, const std::vector<ElementDesc>& elements) {
+    for (const ElementDesc& element : elements) {
+        TControl* control = parent->InsertControl(CreateElement(element, parent));
+        if (auto* container = dynamic_cast<TWinControl*>(control)) AddElements(container, element.Elements);
+    }
+}
+
+void TForm::LayOut(TWinControl* container) {
+    for (const auto& control : container->Controls()) {
+        if (control->Align() == alClient) control->SetBounds(container->AlignRect());
+        if (auto* nested = dynamic_cast<TWinControl*>(control.get())) LayOut(nested);
+    }
+}
+
+void TForm::FitToElements() {
+    if (Controls().empty()) return;
+    QRect extent;
+    for (const auto& control : Controls()) extent |= control->BoundsRect();
+    for (const auto& control : Controls()) control->SetBounds(control->BoundsRect().translated(-extent.topLeft()));
+    setFixedSize(extent.size());
+}
+
+void TForm::BindHandlers(const HandlerTable& handlers) {
+    ForEachControl(this, [&](TControl& control) {
+        if (control.OnClickName().empty()) return;
+        const auto found = std::find_if(handlers.begin(), handlers.end(),
+                                        [&](const auto& entry) { return entry.first == control.OnClickName(); });
+        if (found == handlers.end())
+            throw Exception(className_ + " has no handler " + std::string(control.OnClickName()) + " for " +
+                            control.Name());
+        control.OnClick = found->second;
+    });
+}
+
+void TForm::CheckHandlersBound() const {
+    ForEachControl(this, [&](TControl& control) {
+        if (!control.OnClickName().empty() && !control.OnClick)
+            throw Exception(className_ + " has no handler " + std::string(control.OnClickName()) + " for " +
+                            control.Name());
+    });
+}
+
+void TForm::MissingElement(std::string_view name) const {
+    throw Exception(className_ + " has no element " + std::string(name));
+}
+
+void TForm::PlaceOnFirstShowing() {
+    if (position_ != poScreenCenter) return;
+    position_ = poDesigned;  // spent: later showings keep the window where it is
+    QMargins frame;
+    if (borderStyle_ != bsNone) frame = x11::RequestFrameExtents(this).value_or(QMargins());
+    const QSize outer = size().grownBy(frame);
+    move(CenteredPosition(PrimaryScreenRect(), outer) + QPoint(frame.left(), frame.top()));
+}
+
+void TForm::Show() {
+    PlaceOnFirstShowing();
+    if (!isVisible() && CurrentFormHost()->MainForm() != this) x11::SetSkipTaskbar(this);
+    if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::Hide() { hide(); }
+
+void TForm::Close() { close(); }
+
+QImage TForm::GetFormImage() {
+    QImage image(ClientRect().size(), QImage::Format_RGB32);
+    if (image.isNull()) throw EOutOfMemory();
+    image.fill(ToQColor(Color()));
+    QPainter painter(&image);
+    PaintTo(painter);
+    return image;
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    // The host hides a secondary window or ends the program; Qt does neither.
+    event->ignore();
+    CurrentFormHost()->CloseRequested(*this);
+}
+
+void TForm::changeEvent(QEvent* event) {
+    TWinControl::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) CurrentFormHost()->WindowStateChanged(*this);
+}

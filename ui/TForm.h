@@ -1,0 +1,79 @@
+#pragma once
+// A window built from its form description: hidden until shown, centred by
+// its outer size at its first showing, hidden (never destroyed) when the
+// player closes it. The window classes add their elements' members and their
+// click handlers, bound by name, and nothing else.
+
+#include <QImage>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/FormDescription.h"
+#include "ui/TWinControl.h"
+
+class TForm : public TWinControl {
+public:
+    const std::string& Caption() const { return caption_; }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    TPosition Position() const { return position_; }
+    // The screen's logical density when the window was built.
+    int PixelsPerInch() const { return pixelsPerInch_; }
+
+    // Visible, placed at the first showing, raised and activated.
+    void Show();
+    void Hide();
+    // As the player's close: the host decides (the main window ends the program).
+    void Close();
+    bool Visible() const { return isVisible(); }
+
+    // The client area drawn afresh, complete even where covered or off the screen.
+    QImage GetFormImage();
+    // Prints the client area on the default printer at its nominal size.
+    void Print();
+
+    // Raises when an element names a handler that the window's class lacks.
+    void CheckHandlersBound() const;
+
+protected:
+    using HandlerTable = std::vector<std::pair<std::string_view, TNotifyEvent>>;
+
+    explicit TForm(const FormDescription& desc);
+
+    template <class Form>
+    static std::pair<std::string_view, TNotifyEvent> On(std::string_view name, Form* form,
+                                                        void (Form::*handler)(TObject*)) {
+        return {name, [form, handler](TObject* sender) { (form->*handler)(sender); }};
+    }
+    // Binds every element's OnClick by name; raises for a name not in `handlers`.
+    void BindHandlers(const HandlerTable& handlers);
+    // Sets a member to the element of that name and kind; raises if there is none.
+    template <class Element>
+    void Bind(Element*& member, std::string_view name) {
+        member = dynamic_cast<Element*>(FindControl(name));
+        if (!member) MissingElement(name);
+    }
+
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Scaled {};
+    TForm(FormDescription scaled, Scaled);
+    void SetWindowStyle(const FormDescription& desc);
+    void AddElements(TWinControl* parent, const std::vector<ElementDesc>& elements);
+    void LayOut(TWinControl* container);
+    void FitToElements();
+    void PlaceOnFirstShowing();
+    [[noreturn]] void MissingElement(std::string_view name) const;
+
+    std::string caption_;
+    std::string className_;
+    TBorderStyle borderStyle_;
+    TPosition position_;
+    int pixelsPerInch_;
+};
+
+// Where a window of `outer` size goes when centred on a screen: truncated
+// toward zero, and never above or left of the screen's edge.
+QPoint CenteredPosition(const QRect& screen, const QSize& outer);

@@ -1,0 +1,153 @@
+#include "ui/TWinControl.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+
+#include "ui/FormHost.h"
+
+TWinControl::TWinControl(const ElementDesc& desc, TWinControl* parent) : QWidget(parent), TControl(desc, parent) {
+    // Every surface paints all of its area, so Qt need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setObjectName(QString::fromStdString(Name()));
+    if (parent) setGeometry(BoundsRect().translated(parent->ClientRect().topLeft()));
+}
+
+void TWinControl::SetBounds(const QRect& bounds) {
+    TControl::SetBounds(bounds);
+    if (auto* parent = Parent()) setGeometry(bounds.translated(parent->ClientRect().topLeft()));
+}
+
+TControl* TWinControl::InsertControl(std::unique_ptr<TControl> control) {
+    controls_.push_back(std::move(control));
+    return controls_.back().get();
+}
+
+TControl* TWinControl::FindControl(std::string_view name) const {
+    for (const auto& control : controls_) {
+        if (control->Name() == name) return control.get();
+        if (auto* container = dynamic_cast<TWinControl*>(control.get()))
+            if (TControl* found = container->FindControl(name)) return found;
+    }
+    return nullptr;
+}
+
+TControl* TWinControl::ControlAt(QPoint at) const {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+        if (!(*it)->Windowed() && (*it)->BoundsRect().contains(at)) return it->get();
+    return nullptr;
+}
+
+void TWinControl::InvalidateClientRect(const QRect& clientRect) {
+    update(clientRect.translated(ClientRect().topLeft()) & ClientRect());
+}
+
+QRegion TWinControl::OpaqueBoxes() const {
+    QRegion boxes;
+    const QPoint origin = ClientRect().topLeft();
+    for (const auto& control : controls_)
+        if (!control->Windowed() && control->Opaque())
+            boxes += control->BoundsRect().translated(origin) & ClientRect();
+    return boxes;
+}
+
+void TWinControl::PaintSurface(QPainter& painter, const QRegion& region) {
+    const QRegion opaque = OpaqueBoxes();
+    // What opaque elements cover would be painted over at once: leave it out.
+    const QRegion ground = region - opaque;
+    const QColor color = ToQColor(Color());
+    for (const QRect& rect : ground) painter.fillRect(rect, color);
+    painter.save();
+    painter.setClipRegion(region);
+    PaintFrame(painter, opaque);
+    painter.restore();
+
+    const QPoint origin = ClientRect().topLeft();
+    for (const auto& control : controls_) {
+        if (control->Windowed()) continue;
+        const QRect box = control->BoundsRect().translated(origin);
+        const QRegion clip = region & (box & ClientRect());
+        if (clip.isEmpty()) continue;
+        painter.save();
+        painter.setClipRegion(clip);
+        painter.translate(box.topLeft());
+        try {
+            control->Paint(painter);
+        } catch (const std::exception& error) {
+            ReportError(error, true);  // that element's paint is abandoned; the rest goes on
+        }
+        painter.restore();
+    }
+}
+
+void TWinControl::PaintTo(QPainter& painter) {
+    PaintSurface(painter, QRegion(rect()));
+    for (const auto& control : controls_) {
+        auto* child = dynamic_cast<TWinControl*>(control.get());
+        if (!child || child->isHidden()) continue;
+        painter.save();
+        painter.translate(child->pos());
+        painter.setClipRect(QRect(QPoint(0, 0), child->size()), Qt::IntersectClip);
+        child->PaintTo(painter);
+        painter.restore();
+    }
+}
+
+void TWinControl::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    PaintSurface(painter, event->region());
+}
+
+QPoint TWinControl::ClientPoint(const QMouseEvent* event) const {
+    return event->position().toPoint() - ClientRect().topLeft();
+}
+
+void TWinControl::Press(QMouseEvent* event, bool doubleClick) {
+    const QPoint at = ClientPoint(event);
+    TControl* target = ControlAt(at);
+    if (!target) return;  // the container itself: nothing happens
+    if (event->button() == Qt::LeftButton) {
+        if (hovered_ && hovered_ != target) hovered_->MouseLeave();
+        hovered_ = nullptr;
+        captured_ = target;
+    }
+    target->MouseDown(event->button(), at, doubleClick);
+}
+
+void TWinControl::mousePressEvent(QMouseEvent* event) { Press(event, false); }
+
+void TWinControl::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
+
+void TWinControl::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = ClientPoint(event);
+    if (captured_)
+        captured_->MouseMove(at);
+    else
+        UpdateHover(at);
+}
+
+void TWinControl::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = ClientPoint(event);
+    if (event->button() == Qt::LeftButton && captured_) {
+        TControl* target = captured_;
+        captured_ = nullptr;
+        target->MouseUp(Qt::LeftButton, at);
+        if (!captured_) UpdateHover(at);
+        return;
+    }
+    if (TControl* target = captured_ ? captured_ : ControlAt(at)) target->MouseUp(event->button(), at);
+}
+
+void TWinControl::leaveEvent(QEvent*) {
+    if (captured_ || !hovered_) return;
+    hovered_->MouseLeave();
+    hovered_ = nullptr;
+}
+
+void TWinControl::UpdateHover(QPoint at) {
+    TControl* under = ControlAt(at);
+    if (under == hovered_) return;
+    if (hovered_) hovered_->MouseLeave();
+    hovered_ = under;
+    if (hovered_) hovered_->MouseEnter();
+}
