@@ -24,15 +24,23 @@ uint32_t Hash(int x, int y, int z, uint32_t seed) {
     return h;
 }
 
-double Unit(uint32_t h) { return double(h & 0xFFFFFF) / double(0xFFFFFF); }
+double Unit(uint32_t h) {
+    return double(h & 0xFFFFFF) / double(0xFFFFFF);
+}
 
-double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+double Fade(double t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
 
-double Lerp(double a, double b, double t) { return a + (b - a) * t; }
+double Lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 }  // namespace
 
-double BriefingClamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double BriefingClamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 
 QColor BriefingMix(const QColor& a, const QColor& b, double t) {
     t = BriefingClamp01(t);
@@ -148,7 +156,8 @@ void BriefingPaintSphere(QImage& image, QPointF centre, double diameter, const B
                 return BriefingClamp01(c * light * limb + surface.specular * spec);
             };
             const QColor under = QColor::fromRgb(line[px]);
-            const double red = channel(base.redF()), green = channel(base.greenF()), blue = channel(base.blueF());
+            const double red = channel(base.redF()), green = channel(base.greenF()),
+                         blue = channel(base.blueF());
             line[px] = qRgb(int(255 * Lerp(under.redF(), red, coverage) + 0.5),
                             int(255 * Lerp(under.greenF(), green, coverage) + 0.5),
                             int(255 * Lerp(under.blueF(), blue, coverage) + 0.5));
@@ -235,6 +244,8 @@ void BriefingPaintEmbossed(QImage& image, const QPainterPath& path, const QColor
     p.fillPath(path, fill);
     p.setClipPath(path);
     const QColor light = BriefingMix(top, Qt::white, 0.55), dark = BriefingMix(bottom, Qt::black, 0.45);
-    p.strokePath(path.translated(bevel, bevel), QPen(QColor(light.red(), light.green(), light.blue(), 200), bevel * 1.4));
-    p.strokePath(path.translated(-bevel, -bevel), QPen(QColor(dark.red(), dark.green(), dark.blue(), 200), bevel * 1.4));
+    p.strokePath(path.translated(bevel, bevel),
+                 QPen(QColor(light.red(), light.green(), light.blue(), 200), bevel * 1.4));
+    p.strokePath(path.translated(-bevel, -bevel),
+                 QPen(QColor(dark.red(), dark.green(), dark.blue(), 200), bevel * 1.4));
 }

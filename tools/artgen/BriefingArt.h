@@ -24,7 +24,8 @@ double BriefingCells(double x, double y, double z, uint32_t seed);
 
 // Outline of text whose letters stand gapEm ems apart, scaled and moved so
 // that its ink box is exactly box.
-QPainterPath BriefingFittedText(const QString& text, const QFont& font, const QRectF& box, double gapEm = 0.0);
+QPainterPath BriefingFittedText(const QString& text, const QFont& font, const QRectF& box,
+                                double gapEm = 0.0);
 
 // What a sphere's surface looks like at a point (x, y, z) of the unit sphere,
 // z towards the viewer.

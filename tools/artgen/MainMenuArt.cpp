@@ -1,10 +1,10 @@
-#include "Art.h"
-#include "BriefingArt.h"
-
 #include <QPainter>
 #include <QRadialGradient>
 #include <cmath>
 #include <random>
+
+#include "Art.h"
+#include "BriefingArt.h"
 
 // The main menu: title, a red ball in a starburst, four labelled spheres
 // (each inside the hot spot that the menu window lays over it) and two lines
@@ -90,7 +90,8 @@ BriefingSurface PittedControls() {
         return BriefingClamp01((0.32 - d) / 0.32);
     };
     s.albedo = [pit](double x, double y, double z) {
-        const double t = BriefingClamp01(0.5 - 0.55 * y + 0.25 * (BriefingFbm(x * 3, y * 3, z * 3, 3, 32) - 0.5));
+        const double t =
+            BriefingClamp01(0.5 - 0.55 * y + 0.25 * (BriefingFbm(x * 3, y * 3, z * 3, 3, 32) - 0.5));
         QColor c = BriefingMix(QColor(214, 86, 10), QColor(252, 214, 48), t);
         return BriefingMix(c, QColor(120, 40, 0), pit(x, y, z) * 0.75);
     };
@@ -117,7 +118,9 @@ BriefingSurface GlossyFly() {
         const QColor teal = BriefingMix(QColor(10, 96, 100), QColor(40, 170, 165), g / 0.2);
         return BriefingMix(teal, orange, (g - 0.2) / 0.12);
     };
-    s.height = [](double x, double y, double z) { return -BriefingClamp01((0.34 - FlyGroove(x, y, z)) / 0.34); };
+    s.height = [](double x, double y, double z) {
+        return -BriefingClamp01((0.34 - FlyGroove(x, y, z)) / 0.34);
+    };
     s.bumpStrength = 0.5;
     s.specular = 0.85;
     s.shininess = 55;
@@ -176,11 +179,12 @@ void PaintLettering(QImage& image, const QString& family) {
     const QColor gold(253, 203, 2);
     const QPainterPath subtitle =
         BriefingFittedText("ARDEN AND ZEXIS: THE TWIN CITIES WAR", heavy, QRectF(44, 654, 936, 30));
-    BriefingPaintEmbossed(image, subtitle, BriefingMix(gold, Qt::white, 0.25), BriefingMix(gold, Qt::black, 0.12),
-                          1.2, QPointF(3, 3), 170);
-    const QPainterPath credit = BriefingFittedText("A FLIGHT COMBAT BY THE KOVRA TEAM", heavy, QRectF(157, 718, 639, 26));
-    BriefingPaintEmbossed(image, credit, BriefingMix(gold, Qt::white, 0.25), BriefingMix(gold, Qt::black, 0.12),
-                          1.0, QPointF(2.5, 2.5), 160);
+    BriefingPaintEmbossed(image, subtitle, BriefingMix(gold, Qt::white, 0.25),
+                          BriefingMix(gold, Qt::black, 0.12), 1.2, QPointF(3, 3), 170);
+    const QPainterPath credit =
+        BriefingFittedText("A FLIGHT COMBAT BY THE KOVRA TEAM", heavy, QRectF(157, 718, 639, 26));
+    BriefingPaintEmbossed(image, credit, BriefingMix(gold, Qt::white, 0.25),
+                          BriefingMix(gold, Qt::black, 0.12), 1.0, QPointF(2.5, 2.5), 160);
 }
 
 }  // namespace

@@ -1,6 +1,3 @@
-#include "Art.h"
-#include "BriefingArt.h"
-
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStringList>
@@ -9,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "Art.h"
+#include "BriefingArt.h"
+
 // The scenario briefing: seven paragraphs of wide bold lettering on a
 // blurred pastel cloud ground. Lines are broken and placed by measuring the
 // face, so the paragraphs land on their rows whatever the wording.
 
 namespace {
 
-constexpr double kStretch = 1.14;   // the face is widened to this factor
-constexpr int kTextPixels = 28;     // ascender to descender is about 28 rows
-constexpr double kPitch = 36.6;     // line to line
+constexpr double kStretch = 1.14;  // the face is widened to this factor
+constexpr int kTextPixels = 28;    // ascender to descender is about 28 rows
+constexpr double kPitch = 36.6;    // line to line
 constexpr double kLeft = 36;
 constexpr double kRedIndent = 8;
 constexpr double kRight = 990;
@@ -114,8 +114,10 @@ QImage PaintScenario() {
         "Neither city will yield while the other holds any.",
     };
     const QStringList duty = {
-        "You are an officer sworn to your city. Your duty is to guard its interests wherever they are threatened.",
-        "Destroy the enemy's mines, laboratories and forces. You have no choice in this: it is them or your city.",
+        "You are an officer sworn to your city. Your duty is to guard its interests wherever they are "
+        "threatened.",
+        "Destroy the enemy's mines, laboratories and forces. You have no choice in this: it is them or your "
+        "city.",
     };
     Fill(image, SetBlock(scene, font, kLeft, 40), kBlack, 395);
     Fill(image, SetBlock(duty, font, kLeft + kRedIndent, 442), kRed, 617);
