@@ -1,0 +1,128 @@
+#pragma once
+// Helpers shared by the printing tests: an application object for message
+// processing, shell commands, synthetic window images and reading images
+// back out of PDF documents with poppler's tools.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace print_test {
+
+inline void EnsureApplication()
+{
+    if (QCoreApplication::instance()) {
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "kovra_unit_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
+struct TCommandResult {
+    int status;
+    std::string output;
+};
+
+inline TCommandResult Shell(const std::string& command)
+{
+    TCommandResult result{-1, {}};
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        return result;
+    }
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.output.append(buffer, count);
+    }
+    result.status = pclose(pipe);
+    return result;
+}
+
+inline std::string Quoted(const QString& text)
+{
+    return "'" + text.toStdString() + "'";
+}
+
+// A window-sized picture with what a lossy or resampling path would spoil:
+// pure red, one-pixel checkers, single-step gradients and a lone dot.
+inline QImage SyntheticFormImage(int width = 1024, int height = 753)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (x < 200 && y < 200) {
+                line[x] = qRgb(255, 0, 0);
+            } else if (y < 400) {
+                line[x] = ((x + y) & 1) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            } else {
+                line[x] = qRgb(x & 255, y & 255, (x * 7 + y * 13) & 255);
+            }
+        }
+    }
+    image.setPixel(width - 1, height - 1, qRgb(0, 255, 0));
+    return image;
+}
+
+// Number of differing pixels between two images of equal size, or -1.
+inline long DifferentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) {
+        return -1;
+    }
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    long count = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            count += (left.pixel(x, y) & 0xffffff) != (right.pixel(x, y) & 0xffffff);
+        }
+    }
+    return count;
+}
+
+// The images stored in a PDF file, extracted without conversion.
+inline std::vector<QImage> ExtractImages(const QString& pdfPath)
+{
+    QTemporaryDir dir;
+    Shell("pdfimages -png " + Quoted(pdfPath) + " " + Quoted(dir.filePath("img")));
+    std::vector<QImage> images;
+    for (const QString& name : QDir(dir.path()).entryList({"img-*.png"}, QDir::Files, QDir::Name)) {
+        images.push_back(QImage(dir.filePath(name)));
+    }
+    return images;
+}
+
+inline std::string PdfInfo(const QString& pdfPath)
+{
+    return Shell("pdfinfo " + Quoted(pdfPath)).output;
+}
+
+// The page rendered at 72 pixels per inch: one pixel per point.
+inline QImage RenderPage(const QString& pdfPath)
+{
+    QTemporaryDir dir;
+    Shell("pdftoppm -r 72 -png -singlefile " + Quoted(pdfPath) + " " + Quoted(dir.filePath("page")));
+    return QImage(dir.filePath("page.png"));
+}
+
+inline bool WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+}  // namespace print_test
