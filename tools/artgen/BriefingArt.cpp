@@ -152,12 +152,15 @@ void BriefingPaintSphere(QImage& image, QPointF centre, double diameter, const B
             const double bounce = 0.12 * BriefingClamp01(y) * BriefingClamp01(1.0 - z);
             const double light = 0.22 + 0.85 * diffuse + bounce;
             const double limb = 0.75 + 0.25 * z;
-            auto channel = [&](double c) {
-                return BriefingClamp01(c * light * limb + surface.specular * spec);
-            };
+            // A glossy rim mirrors the ground around it (Fresnel-like).
+            const double rim = surface.rimGloss * std::pow(1.0 - nz, 3.0);
             const QColor under = QColor::fromRgb(line[px]);
-            const double red = channel(base.redF()), green = channel(base.greenF()),
-                         blue = channel(base.blueF());
+            auto channel = [&](double c, double ground) {
+                return BriefingClamp01(Lerp(c * light * limb, ground, rim) + surface.specular * spec);
+            };
+            const double red = channel(base.redF(), under.redF());
+            const double green = channel(base.greenF(), under.greenF());
+            const double blue = channel(base.blueF(), under.blueF());
             line[px] = qRgb(int(255 * Lerp(under.redF(), red, coverage) + 0.5),
                             int(255 * Lerp(under.greenF(), green, coverage) + 0.5),
                             int(255 * Lerp(under.blueF(), blue, coverage) + 0.5));

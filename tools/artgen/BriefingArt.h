@@ -35,6 +35,7 @@ struct BriefingSurface {
     double bumpStrength = 0.0;
     double specular = 0.3;
     double shininess = 20.0;
+    double rimGloss = 0.0;  // how much of the ground a glossy rim mirrors
 };
 
 // Shades a sphere lit from the upper left into image, with anti-aliased rim.

@@ -2,6 +2,8 @@
 #include <QRadialGradient>
 #include <cmath>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "Art.h"
 #include "BriefingArt.h"
@@ -65,6 +67,7 @@ BriefingSurface RedBall() {
     s.albedo = [](double, double, double) { return QColor(216, 36, 0); };
     s.specular = 0.95;
     s.shininess = 70;
+    s.rimGloss = 0.5;
     return s;
 }
 
@@ -91,8 +94,8 @@ BriefingSurface PittedControls() {
     };
     s.albedo = [pit](double x, double y, double z) {
         const double t =
-            BriefingClamp01(0.5 - 0.55 * y + 0.25 * (BriefingFbm(x * 3, y * 3, z * 3, 3, 32) - 0.5));
-        QColor c = BriefingMix(QColor(214, 86, 10), QColor(252, 214, 48), t);
+            BriefingClamp01(0.15 - 0.6 * y + 0.25 * (BriefingFbm(x * 3, y * 3, z * 3, 3, 32) - 0.5));
+        QColor c = BriefingMix(QColor(222, 92, 8), QColor(250, 200, 40), t);
         return BriefingMix(c, QColor(120, 40, 0), pit(x, y, z) * 0.75);
     };
     s.height = [pit](double x, double y, double z) {
@@ -106,7 +109,7 @@ BriefingSurface PittedControls() {
 
 double FlyGroove(double x, double y, double z) {
     const double warp = BriefingFbm(x * 1.6 + 3, y * 1.6, z * 1.6, 3, 41);
-    const double swirl = std::atan2(y - 0.2, x + 0.15) + 4.0 * std::hypot(x + 0.15, y - 0.2) + 3.5 * warp;
+    const double swirl = std::atan2(y - 0.2, x + 0.15) + 4.5 * std::hypot(x + 0.15, y - 0.2) + 2.2 * warp;
     return std::fabs(std::sin(swirl * 2.0));
 }
 
@@ -124,6 +127,7 @@ BriefingSurface GlossyFly() {
     s.bumpStrength = 0.5;
     s.specular = 0.85;
     s.shininess = 55;
+    s.rimGloss = 0.45;
     return s;
 }
 
@@ -149,11 +153,27 @@ struct Sphere {
     QString label;
     QRectF labelBox;  // the label's ink box
     QColor labelColour;
+    QRect hotSpot;  // the menu window's clickable rectangle over this sphere
 };
+
+// The sphere, its shadow and its label must lie inside the hot spot, or a
+// click on them would miss.
+void CheckInsideHotSpot(const Sphere& sphere, const QPointF& shadowCentre, double shadowRadius) {
+    const double r = sphere.diameter / 2;
+    const QRectF hot(sphere.hotSpot);
+    const QRectF drawn = QRectF(sphere.centre - QPointF(r, r), QSizeF(2 * r, 2 * r))
+                             .united(QRectF(shadowCentre - QPointF(shadowRadius, shadowRadius),
+                                            QSizeF(2 * shadowRadius, 2 * shadowRadius)))
+                             .united(sphere.labelBox.adjusted(-2, -2, 4, 4));
+    if (!hot.contains(drawn))
+        throw std::runtime_error("the " + sphere.label.toStdString() + " sphere leaves its hot spot");
+}
 
 void PaintSphere(QImage& image, const Sphere& sphere, const QFont& font) {
     const double r = sphere.diameter / 2;
-    BriefingPaintShadow(image, sphere.centre + QPointF(r * 0.08, r * 0.1), r * 0.98, r * 0.98, 0.35);
+    const QPointF shadowCentre = sphere.centre + QPointF(r * 0.08, r * 0.1);
+    CheckInsideHotSpot(sphere, shadowCentre, r * 0.98);
+    BriefingPaintShadow(image, shadowCentre, r * 0.98, r * 0.98, 0.35);
     BriefingPaintSphere(image, sphere.centre, sphere.diameter, sphere.surface);
     const QPainterPath label = BriefingFittedText(sphere.label, font, sphere.labelBox);
     QPainter outline(&image);
@@ -203,10 +223,22 @@ QImage PaintMainMenu() {
 
     const QColor yellow(240, 205, 32);
     const Sphere spheres[] = {
-        {{463, 243}, 87, MottledIntro(), "Intro", Centred({463, 243}, 62, 19), yellow},
-        {{715, 291}, 123, PittedControls(), "Controls", Centred({715, 291}, 98, 20), yellow},
-        {{551, 475}, 155, GlossyFly(), "Fly", QRectF(513, 458, 79, 50), QColor(103, 203, 1)},
-        {{817, 485}, 91, RidgedQuit(), "Quit", Centred({817, 487}, 62, 24), yellow},
+        {{463, 243}, 87, MottledIntro(), "Intro", Centred({463, 243}, 62, 19), yellow, {408, 192, 105, 105}},
+        {{715, 291},
+         123,
+         PittedControls(),
+         "Controls",
+         Centred({715, 291}, 98, 20),
+         yellow,
+         {616, 216, 169, 145}},
+        {{551, 475},
+         155,
+         GlossyFly(),
+         "Fly",
+         QRectF(513, 458, 79, 50),
+         QColor(103, 203, 1),
+         {448, 392, 193, 169}},
+        {{817, 485}, 91, RidgedQuit(), "Quit", Centred({817, 487}, 62, 24), yellow, {760, 432, 113, 105}},
     };
     for (const Sphere& sphere : spheres) PaintSphere(image, sphere, bold);
     PaintLettering(image, family);
