@@ -1,0 +1,94 @@
+// Stands in for a started program in the launch tests: writes what it was started with to the file
+// named by $KOVRA_PROBE_RECORD, then waits for SIGUSR1 and writes "<record>.after" to show that it
+// was still running. Values are hex-encoded so that any byte survives.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+std::string Hex(const std::string& text)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : text) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex;
+}
+
+void Put(std::string& out, const char* key, const std::string& value)
+{
+    out += key;
+    out += ' ';
+    out += Hex(value);
+    out += '\n';
+}
+
+std::string OpenDescriptors()
+{
+    std::string list;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return "?";
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && std::atoi(name.c_str()) != dirfd(dir)) {
+            list += name + ',';
+        }
+    }
+    closedir(dir);
+    return list;
+}
+
+bool WriteFile(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".part";
+    FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    sigset_t release;
+    sigemptyset(&release);
+    sigaddset(&release, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &release, nullptr);
+
+    std::string record;
+    Put(record, "fds", OpenDescriptors());  // before this program opens anything itself
+    for (int i = 0; i < argc; ++i) {
+        Put(record, "arg", argv[i]);
+    }
+    char cwd[PATH_MAX] = {};
+    Put(record, "cwd", getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?");
+    Put(record, "pid", std::to_string(getpid()));
+    Put(record, "sid", std::to_string(getsid(0)));
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        Put(record, "env", *entry);
+    }
+    const char* path = std::getenv("KOVRA_PROBE_RECORD");
+    if (path == nullptr || !WriteFile(path, record)) {
+        return 2;
+    }
+    int signal = 0;
+    sigwait(&release, &signal);
+    std::string after;
+    Put(after, "ppid", std::to_string(getppid()));
+    return WriteFile(std::string(path) + ".after", after) ? 0 : 3;
+}
