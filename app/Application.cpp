@@ -37,7 +37,9 @@ public:
     }
 };
 
+// Reuses a Qt application that already runs (the tests make one of their own).
 std::unique_ptr<QApplication> StartQt(int& argc, char** argv) {
+    if (QCoreApplication::instance()) return nullptr;
     // One window pixel is one screen pixel: the layout handles density itself.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");

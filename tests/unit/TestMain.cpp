@@ -1,0 +1,16 @@
+// One QApplication for every test, on Qt's offscreen platform unless told
+// otherwise, with the built-in typefaces loaded as the program loads them.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "ui/Graphics.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    LoadBuiltInFonts();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the program and the tests need,
+# where they are missing, then configures the build folder.
+set -euo pipefail
+
+PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev libjpeg62-turbo-dev libcups2-dev libxcb1-dev
+    googletest libgtest-dev
+    fonts-dejavu-core fonts-dejavu-extra fonts-liberation
+    xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick
+    cups-daemon cups-client cups-bsd cups-filters poppler-utils libjpeg-turbo-progs
+    clang libclang-rt-14-dev valgrind
+    desktop-file-utils appstream
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+    echo "setup: installing ${missing[*]}"
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
