@@ -1,0 +1,43 @@
+// Renders the six windows through the program's own paint path, each built
+// from its description exactly as at start-up, into PNG files.
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+#include "app/Application.h"
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kovra-shots OUTDIR\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outDir);
+    int one = 1;
+    TApplication application(one, argv);
+    try {
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+        Application->CreateForm(Form3);
+        Application->CreateForm(Form4);
+        Application->CreateForm(Form5);
+        Application->CreateForm(Form6);
+        int n = 1;
+        for (TForm* form : Application->Forms()) {
+            const QString path = QStringLiteral("%1/form%2.png").arg(outDir).arg(n++);
+            if (!form->GetFormImage().save(path)) throw std::runtime_error("cannot write " + path.toStdString());
+            std::printf("%s\n", qPrintable(path));
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kovra-shots: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
