@@ -4,12 +4,7 @@
 #include <cstdio>
 
 #include "app/Application.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
+#include "app/FormRegistry.h"
 
 namespace {
 void ReportStartupFailure(const std::exception& error) {
@@ -23,12 +18,7 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     try {
         Application->Initialize();
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form3);
-        Application->CreateForm(Form4);
-        Application->CreateForm(Form5);
-        Application->CreateForm(Form6);
+        CreateForms();
     } catch (const std::exception& error) {
         ReportStartupFailure(error);
         return 1;

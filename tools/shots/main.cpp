@@ -5,12 +5,7 @@
 #include <cstdio>
 
 #include "app/Application.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
+#include "app/FormRegistry.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -23,12 +18,7 @@ int main(int argc, char** argv) {
     int one = 1;
     TApplication application(one, argv);
     try {
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form3);
-        Application->CreateForm(Form4);
-        Application->CreateForm(Form5);
-        Application->CreateForm(Form6);
+        CreateForms();
         int n = 1;
         for (TForm* form : Application->Forms()) {
             const QString path = QStringLiteral("%1/form%2.png").arg(outDir).arg(n++);
