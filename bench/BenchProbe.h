@@ -1,0 +1,87 @@
+#pragma once
+// What the start-up programs (ours and the baseline) share, so that both are
+// timed and measured in exactly the same way: the clock, the start time that
+// the runner stamps just before it starts the process, the peak resident
+// memory, and the moment a window's first frame has been handed to the X
+// server.
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include <xcb/xcb.h>
+
+namespace bench {
+
+inline long long MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// The runner's CLOCK_MONOTONIC stamp taken just before fork and exec; without
+// it (started by hand) the time counts from main.
+inline long long ProcessStartNs() {
+    static const long long start = [] {
+        const char* stamp = std::getenv("KOVRA_BENCH_T0_NS");
+        return stamp ? std::atoll(stamp) : MonotonicNs();
+    }();
+    return start;
+}
+
+// Peak resident set so far, in KiB.
+inline long PeakResidentKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
+}
+
+// A round trip to the X server: everything sent before it has been processed.
+inline void SyncWithServer() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// Calls `done` once, after the widget's first paint event and the flush of
+// that frame that follows it in the same repaint (hence the zero timer).
+class FirstFrameProbe : public QObject {
+public:
+    FirstFrameProbe(QWidget* widget, std::function<void()> done) : QObject(widget), done_(std::move(done)) {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                SyncWithServer();
+                done_();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> done_;
+    bool seen_ = false;
+};
+
+inline void Report(const char* key, long long value) { std::printf("%s %lld\n", key, value); }
+
+}  // namespace bench

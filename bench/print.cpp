@@ -1,0 +1,108 @@
+// bench_print DPI...: prints every window's image through the program's print
+// path (PrintFormImage on the default printer) once at each resolution, and
+// prints the bytes that reached the print service: print FORM DPI BYTES, DPI as the
+// printer object reports it.
+// Runs under tests/cups/with_cupsd.sh: each resolution gets a file-backed
+// queue from the shared colour PDF description whose filter passes the job
+// through, so the output file holds exactly the bytes handed over.
+#include <cups/cups.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/Application.h"
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
+#include "ui/FormPrint.h"
+#include "ui/Printer.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// A default queue whose printer description defaults to `dpi`; returns its output file.
+QString MakeDefaultQueue(int dpi) {
+    const std::string queue = "kovra_bench_" + std::to_string(dpi);
+    const std::string ppdPath = Env("KOVRA_CUPS_DIR") + "/" + queue + ".ppd";
+    QFile source(QString::fromStdString(Env("KOVRA_CUPS_PPD")));
+    if (!source.open(QIODevice::ReadOnly)) throw std::runtime_error("no printer description in KOVRA_CUPS_PPD");
+    QByteArray text = source.readAll();
+    text.replace("*DefaultResolution: 600dpi", "*DefaultResolution: " + QByteArray::number(dpi) + "dpi");
+    QFile ppd(QString::fromStdString(ppdPath));
+    if (!ppd.open(QIODevice::WriteOnly) || ppd.write(text) != text.size()) throw std::runtime_error("cannot write " + ppdPath);
+    ppd.close();
+    const std::string output = Env("KOVRA_CUPS_OUT") + "/" + queue + ".pdf";
+    Run("lpadmin -p " + queue + " -E -v file://" + output + " -P " + ppdPath);
+    Run("lpadmin -d " + queue);
+    return QString::fromStdString(output);
+}
+
+bool AllJobsEnded() {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    return count == 0;
+}
+
+struct Printed {
+    int dpi;  // what the printer object used
+    qint64 bytes;
+};
+
+Printed PrintForm(TForm& form, const QString& output) {
+    QFile::remove(output);
+    TPrinter printer;
+    PrintFormImage(printer, [&] { return form.GetFormImage(); }, form.PixelsPerInch());
+    for (int attempt = 0; attempt < 600 && !AllJobsEnded(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return {printer.Resolution().width(), QFileInfo(output).size()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || Env("KOVRA_CUPS_DIR").empty()) {
+        std::fprintf(stderr, "usage: with_cupsd.sh bench_print DPI...\n");
+        return 2;
+    }
+    int qtArgc = 1;
+    TApplication application(qtArgc, argv);
+    try {
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+        Application->CreateForm(Form3);
+        Application->CreateForm(Form4);
+        Application->CreateForm(Form5);
+        Application->CreateForm(Form6);
+        for (int i = 1; i < argc; ++i) {
+            const int dpi = std::atoi(argv[i]);
+            const QString output = MakeDefaultQueue(dpi);
+            for (TForm* form : Application->Forms()) {
+                const Printed printed = PrintForm(*form, output);
+                std::printf("print %s %d %lld\n", form->objectName().toUtf8().constData(), printed.dpi,
+                            (long long)printed.bytes);
+            }
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_print: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
