@@ -16,12 +16,7 @@
 #include <thread>
 
 #include "app/Application.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
+#include "app/FormRegistry.h"
 #include "ui/FormPrint.h"
 #include "ui/Printer.h"
 
@@ -84,12 +79,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     TApplication application(qtArgc, argv);
     try {
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form3);
-        Application->CreateForm(Form4);
-        Application->CreateForm(Form5);
-        Application->CreateForm(Form6);
+        CreateForms();
         for (int i = 1; i < argc; ++i) {
             const int dpi = std::atoi(argv[i]);
             const QString output = MakeDefaultQueue(dpi);

@@ -18,13 +18,8 @@
 #include <functional>
 
 #include "app/Application.h"
+#include "app/FormRegistry.h"
 #include "bench/BenchProbe.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
 
 namespace {
 
@@ -125,12 +120,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     TApplication application(qtArgc, argv);
     try {
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form3);
-        Application->CreateForm(Form4);
-        Application->CreateForm(Form5);
-        Application->CreateForm(Form6);
+        CreateForms();
         for (TForm* form : Application->Forms()) MeasureForm(*form, rounds, batch);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_repaint: %s\n", error.what());

@@ -2,21 +2,15 @@
 // the main menu's first frame. It prints that time and the peak resident
 // memory at that moment; with --all-windows it then shows the other five
 // windows and prints the peak once each of them has been painted.
-#include <QMessageBox>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "app/Application.h"
+#include "app/FormRegistry.h"
 #include "bench/BenchProbe.h"
 #include "bench/Pictures.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
 
 namespace {
 
@@ -71,17 +65,12 @@ int main(int argc, char** argv) {
     TApplication application(qtArgc, argv);
     try {
         Application->Initialize();
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form3);
-        Application->CreateForm(Form4);
-        Application->CreateForm(Form5);
-        Application->CreateForm(Form6);
+        CreateForms();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup_kovra: %s\n", error.what());
         return 1;
     }
-    new bench::FirstFrameProbe(Form1, [allWindows] {
+    new bench::FirstFrameProbe(Application->MainForm(), [allWindows] {
         const long long firstFrameNs = bench::MonotonicNs() - bench::ProcessStartNs();
         bench::Report("first_frame_us", firstFrameNs / 1000);
         bench::Report("hwm_startup_kib", bench::PeakResidentKiB());
