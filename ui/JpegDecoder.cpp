@@ -1,8 +1,9 @@
 #include "ui/JpegDecoder.h"
 
 #include <csetjmp>
+#include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include <jpeglib.h>
 
@@ -32,10 +33,14 @@ void InstallErrorManager(jpeg_decompress_struct& cinfo, ErrorManager& manager) {
     manager.base.output_message = DropOutput;
 }
 
+// RGB samples laid out as the screen's 32-bit pixels (blue, green, red, pad
+// in memory), so that libjpeg writes the rows the screen blits as they are.
+constexpr J_COLOR_SPACE kScreenRgb = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
 void SetDecodeParameters(jpeg_decompress_struct& cinfo, int screenDepth) {
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1;
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = screenDepth <= 8 ? JCS_RGB : kScreenRgb;
     cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_fancy_upsampling = TRUE;
     cinfo.do_block_smoothing = TRUE;
@@ -50,10 +55,6 @@ void SetDecodeParameters(jpeg_decompress_struct& cinfo, int screenDepth) {
     }
 }
 
-void ExpandRgbRow(const JSAMPLE* rgb, QRgb* out, int width) {
-    for (int x = 0; x < width; ++x, rgb += 3) out[x] = qRgb(rgb[0], rgb[1], rgb[2]);
-}
-
 // Destroys the decompressor however the decoding ends; destroying one that
 // was never created, or twice, is harmless.
 struct DecompressorGuard {
@@ -61,14 +62,14 @@ struct DecompressorGuard {
     ~DecompressorGuard() { jpeg_destroy_decompress(cinfo); }
 };
 
-// Reads every scanline into `image`, which matches the output format.
-void ReadScanlines(jpeg_decompress_struct& cinfo, QImage& image, std::vector<JSAMPLE>& rowBuffer) {
-    const bool quantised = cinfo.quantize_colors;
+// Reads every scanline straight into `image`, whose rows match the output format.
+void ReadScanlines(jpeg_decompress_struct& cinfo, QImage& image) {
+    JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = int(cinfo.output_scanline);
-        JSAMPROW row = quantised ? image.scanLine(y) : rowBuffer.data();
-        jpeg_read_scanlines(&cinfo, &row, 1);
-        if (!quantised) ExpandRgbRow(rowBuffer.data(), reinterpret_cast<QRgb*>(image.scanLine(y)), image.width());
+        const int first = int(cinfo.output_scanline);
+        const int count = std::min<int>(16, int(cinfo.output_height) - first);
+        for (int i = 0; i < count; ++i) rows[i] = image.scanLine(first + i);
+        jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
     }
 }
 
@@ -97,9 +98,8 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, int screenDepth) 
     jpeg_decompress_struct cinfo{};
     ErrorManager manager{};
     DecompressorGuard guard{&cinfo};
-    // Declared before the jump point, so an error leaves them destructible.
+    // Declared before the jump point, so an error leaves it destructible.
     QImage image;
-    std::vector<JSAMPLE> rowBuffer;
     InstallErrorManager(cinfo, manager);
     if (setjmp(manager.jump)) throw EJPEG(manager.base.msg_code);
     jpeg_create_decompress(&cinfo);
@@ -111,8 +111,7 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, int screenDepth) 
     image = QImage(int(cinfo.output_width), int(cinfo.output_height),
                    quantised ? QImage::Format_Indexed8 : QImage::Format_RGB32);
     if (image.isNull()) throw EOutOfMemory();
-    if (!quantised) rowBuffer.resize(size_t(cinfo.output_width) * 3);
-    ReadScanlines(cinfo, image, rowBuffer);
+    ReadScanlines(cinfo, image);
     if (quantised) CopyColorMap(cinfo, image);
     jpeg_finish_decompress(&cinfo);
     return image;

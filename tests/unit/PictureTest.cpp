@@ -80,8 +80,9 @@ TEST(JpegDecoding, MatchesLibjpegWithTheRequiredParameters) {
     for (int y = 0; y < 30; ++y) {
         JSAMPROW p = row.data();
         jpeg_read_scanlines(&cinfo, &p, 1);
-        for (int x = 0; x < 50; ++x)
-            ASSERT_EQ(ours.pixel(x, y), qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2])) << x << "," << y;
+        const auto* pixels = reinterpret_cast<const QRgb*>(ours.constScanLine(y));
+        for (int x = 0; x < 50; ++x)  // raw words: the pad byte must be 0xff for the screen format
+            ASSERT_EQ(pixels[x], qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2])) << x << "," << y;
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
