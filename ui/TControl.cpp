@@ -26,7 +26,8 @@ TControl::TControl(const ElementDesc& desc, TWinControl* parent)
       font_(FontOf(desc, parent)),
       parentFont_(desc.ParentFont),
       color_(ColorOf(desc, parent)),
-      onClickName_(desc.OnClick) {}
+      onClickName_(desc.OnClick),
+      tabOrder_(desc.TabOrder) {}
 
 TForm* TControl::OwnerForm() const {
     const TControl* control = this;

@@ -42,6 +42,8 @@ public:
     const TFontDesc& Font() const { return font_; }
     bool ParentFont() const { return parentFont_; }
     TColor Color() const { return color_; }
+    // Place in the window's keyboard focus order; only windowed elements use it.
+    int TabOrder() const { return tabOrder_; }
 
     // The handler, bound by name when the window is built.
     std::string_view OnClickName() const { return onClickName_; }
@@ -80,5 +82,6 @@ private:
     bool parentFont_;
     TColor color_;
     std::string_view onClickName_;
+    int tabOrder_;
     bool clickPending_ = false;  // a left press that may end in a click
 };

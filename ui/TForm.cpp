@@ -8,6 +8,7 @@
 
 #include "ui/ElementFactory.h"
 #include "ui/Exception.h"
+#include "ui/FocusOrder.h"
 #include "ui/FormHost.h"
 #include "ui/Scaling.h"
 #include "ui/Screen.h"
@@ -163,7 +164,15 @@ void TForm::closeEvent(QCloseEvent* event) {
     CurrentFormHost()->CloseRequested(*this);
 }
 
+bool TForm::focusNextPrevChild(bool next) {
+    // Tab and Shift+Tab go through the tab stops in TabOrder; a window without
+    // any keeps the focus.
+    MoveFocus(*this, next);
+    return true;
+}
+
 void TForm::changeEvent(QEvent* event) {
     TWinControl::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) CurrentFormHost()->WindowStateChanged(*this);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FocusOnActivation(*this);
 }

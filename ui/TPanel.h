@@ -1,0 +1,36 @@
+#pragma once
+// A bevelled container with a surface of its own: an optional two-pixel
+// sunken edge around its client area, an outer and an inner bevel, its face
+// and a centred caption; its nested elements lie in its client area and an
+// alClient element fills the area inside the bevels.
+
+#include <string>
+
+#include "ui/TWinControl.h"
+
+class TPanel : public TWinControl {
+public:
+    TPanel(const ElementDesc& desc, TWinControl* parent);
+
+    const std::string& Caption() const { return caption_; }
+    TBevelCut BevelOuter() const { return bevelOuter_; }
+    TBevelCut BevelInner() const { return bevelInner_; }
+    int BevelWidth() const { return bevelWidth_; }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+
+    // Inside the sunken edge, when there is one.
+    QRect ClientRect() const override;
+    // The client area less the border and both bevels.
+    QRect AlignRect() const override;
+
+protected:
+    void PaintFrame(QPainter& painter, const QRegion& excluded) override;
+
+private:
+    std::string caption_;
+    TBevelCut bevelOuter_;
+    TBevelCut bevelInner_;
+    int bevelWidth_;
+    int borderWidth_;
+    TBorderStyle borderStyle_;
+};

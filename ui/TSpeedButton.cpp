@@ -1,0 +1,96 @@
+#include "ui/TSpeedButton.h"
+
+#include <QFontMetrics>
+#include <qdrawutil.h>
+
+#include "ui/Bevel.h"
+#include "ui/TWinControl.h"
+
+namespace {
+constexpr int kPushFrameWidth = 2;
+}  // namespace
+
+TSpeedButton::TSpeedButton(const ElementDesc& desc, TWinControl* parent)
+    : TControl(desc, parent), caption_(desc.Caption), flat_(desc.Flat) {}
+
+void TSpeedButton::SetState(State state) {
+    if (state == state_) return;
+    state_ = state;
+    Invalidate();
+}
+
+void TSpeedButton::MouseEnter() {
+    // The container only reports entering while no element holds the mouse.
+    if (state_ == State::Up) SetState(State::Hover);
+}
+
+void TSpeedButton::MouseLeave() {
+    if (state_ == State::Hover) SetState(State::Up);
+}
+
+void TSpeedButton::MouseDown(Qt::MouseButton button, QPoint, bool) {
+    // The second press of a double click presses the button like the first.
+    if (button == Qt::LeftButton) SetState(State::Pressed);
+}
+
+void TSpeedButton::MouseMove(QPoint at) {
+    if (state_ == State::Pressed && !Contains(at)) SetState(State::HeldOutside);
+    else if (state_ == State::HeldOutside && Contains(at)) SetState(State::Pressed);
+}
+
+void TSpeedButton::MouseUp(Qt::MouseButton button, QPoint at) {
+    if (button != Qt::LeftButton) return;
+    const bool fire = state_ == State::Pressed && Contains(at);
+    SetState(State::Up);
+    if (!fire) return;
+    // Up on the screen before the handler runs: a handler that takes a picture
+    // of the window, or that blocks for a while, shows the button at rest.
+    if (TWinControl* parent = Parent())
+        parent->repaint(BoundsRect().translated(parent->ClientRect().topLeft()) & parent->ClientRect());
+    Click();
+}
+
+QRect TSpeedButton::InnerRect() const {
+    const int frame = flat_ ? 1 : kPushFrameWidth;
+    return QRect(QPoint(0, 0), BoundsRect().size()).adjusted(frame, frame, -frame, -frame);
+}
+
+QPoint TSpeedButton::CaptionOrigin() const {
+    const QFontMetrics metrics(ToQFont(Font()));
+    const QString text = QString::fromStdString(caption_);
+    const QRect inner = InnerRect();
+    QPoint origin(inner.left() + (inner.width() - metrics.horizontalAdvance(text) + 1) / 2,
+                  inner.top() + (inner.height() - metrics.height() + 1) / 2);
+    if (state_ == State::Pressed) origin += QPoint(1, 1);
+    return origin;
+}
+
+void TSpeedButton::PaintFlatEdge(QPainter& painter) const {
+    const QRect box(QPoint(0, 0), BoundsRect().size());
+    const QColor light = ToQColor(clBtnHighlight);
+    const QColor dark = ToQColor(clBtnShadow);
+    switch (state_) {
+    case State::Up: break;  // transparent: whatever lies beneath shows
+    case State::Hover:
+    case State::HeldOutside: DrawEdgeRect(painter, box, light, dark); break;
+    case State::Pressed: DrawEdgeRect(painter, box, dark, light); break;
+    }
+}
+
+void TSpeedButton::PaintPushFrame(QPainter& painter) const {
+    const QBrush face(ToQColor(clBtnFace));
+    qDrawWinButton(&painter, QRect(QPoint(0, 0), BoundsRect().size()), ClassicPalette(),
+                   state_ == State::Pressed, &face);
+}
+
+void TSpeedButton::Paint(QPainter& painter) {
+    if (flat_)
+        PaintFlatEdge(painter);
+    else
+        PaintPushFrame(painter);
+    const QFont font = ToQFont(Font());
+    const QFontMetrics metrics(font);
+    painter.setFont(font);
+    painter.setPen(ToQColor(Font().Color));
+    painter.drawText(CaptionOrigin() + QPoint(0, metrics.ascent()), QString::fromStdString(caption_));
+}
