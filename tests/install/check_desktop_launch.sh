@@ -14,7 +14,14 @@ cmake=$2
 work=$(mktemp -d)
 xvfbPid=""
 kovraPid=""
+manifest=$build/install_manifest.txt
+[[ -f $manifest ]] && cp -p "$manifest" "$work/manifest.saved"
 cleanup() {
+    if [[ -f $work/manifest.saved ]]; then
+        cp -p "$work/manifest.saved" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
     if [[ -n $kovraPid ]]; then
         kill "$kovraPid" 2>/dev/null || true
     fi

@@ -26,7 +26,18 @@ fail() {
 }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Every install rewrites the build folder's install_manifest.txt; the user's own stays as it was.
+manifest=$build/install_manifest.txt
+[[ -f $manifest ]] && cp -p "$manifest" "$work/manifest.saved"
+cleanup() {
+    if [[ -f $work/manifest.saved ]]; then
+        cp -p "$work/manifest.saved" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 # The files that must be installed, relative to the prefix; icons come in any of the hicolor sizes.
 ExpectedFile() {
