@@ -48,6 +48,10 @@ poll() {
     done
 }
 
+for need in Xvfb:xvfb xprop:x11-utils xwininfo:x11-utils gio:libglib2.0-bin; do
+    command -v "${need%%:*}" >/dev/null || fail "${need%%:*} is missing (package ${need#*:})"
+done
+
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
     || { cat "$work/install.log" >&2; fail "cmake --install failed"; }

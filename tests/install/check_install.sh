@@ -226,6 +226,12 @@ CheckPackage() {
         || fail "the packaged desktop entry is not valid"
 }
 
+for need in desktop-file-validate:desktop-file-utils appstreamcli:appstream dpkg-shlibdeps:dpkg-dev \
+    readelf:binutils; do
+    command -v "${need%%:*}" >/dev/null || fail "${need%%:*} is missing (package ${need#*:})"
+done
+((failures == 0)) || exit 1
+
 case $mode in
     layout) CheckLayout ;;
     deb) CheckPackage ;;
