@@ -1,13 +1,23 @@
 #pragma once
-// The Jetpack Helmet window: the labelled cockpit diagram of the Jetpack.
+// The Jetpack Helmet window: the Jetpack cockpit diagram centred on black,
+// two labels filling its empty call-out boxes, and a "Print" button.
 
 #include "ui/FormDescription.h"
 #include "ui/TForm.h"
 #include "ui/TImage.h"
+#include "ui/TLabel.h"
+#include "ui/TSpeedButton.h"
 
 class TForm5 : public TForm {
 public:
     TForm5();
+
+    TImage* Image1;
+    TLabel* Label1;
+    TLabel* Label2;
+    TSpeedButton* SpeedButton1;
+
+    void SpeedButton1Click(TObject* Sender);
 
     static const FormDescription& Description();
 };
