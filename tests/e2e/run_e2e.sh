@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs one end-to-end test script against the real program on a private Xvfb display managed by openbox.
+#   run_e2e.sh SCRIPT KOVRA_BINARY
+# The screen size comes from a "# screen: WxHxD" line in SCRIPT, else $E2E_SCREEN, else 1024x768x24.
+# The script runs with DISPLAY, KOVRA and E2E_TMP exported; its exit status is the runner's.
+# E2E_KEEP=1 keeps E2E_TMP (screenshots, logs); E2E_TIMEOUT bounds the script (seconds, default 120).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+
+(($# == 2)) || e2e_die "usage: run_e2e.sh SCRIPT KOVRA_BINARY"
+script=$1
+KOVRA=$2
+[[ -r $script ]] || e2e_die "test script '$script' is not readable"
+[[ -x $KOVRA ]] || e2e_die "program '$KOVRA' is not an executable (build it: ninja -C build kovra)"
+KOVRA="$(cd "$(dirname "$KOVRA")" && pwd)/$(basename "$KOVRA")"
+for tool in Xvfb openbox xdotool wmctrl xprop xwininfo import compare convert timeout; do
+    command -v "$tool" >/dev/null || e2e_die "'$tool' is missing (tools/setup.sh installs it)"
+done
+
+screen=$(e2e_screen_of "$script")
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kovra-e2e.XXXXXX")
+: >"$E2E_TMP/pids"
+E2E_XVFB_PID=
+E2E_OPENBOX_PID=
+test_pid=
+status=1
+
+cleanup() {
+    local rc=$?
+    trap - EXIT HUP INT TERM PIPE
+    [[ -z $test_pid ]] || e2e_stop_pid "$test_pid"
+    local pid
+    while read -r pid; do e2e_stop_pid "$pid"; done <"$E2E_TMP/pids"
+    e2e_stop_pid "$E2E_OPENBOX_PID"
+    e2e_stop_pid "$E2E_XVFB_PID"
+    if ((rc != 0)); then
+        local log
+        for log in "$E2E_TMP"/kovra.*.log "$E2E_TMP/openbox.log"; do
+            [[ -s $log ]] || continue
+            printf -- '--- %s (last lines)\n' "${log##*/}" >&2
+            tail -n 20 "$log" >&2
+        done
+    fi
+    if [[ -n ${E2E_KEEP:-} ]]; then
+        e2e_log "kept $E2E_TMP"
+    else
+        rm -rf "$E2E_TMP"
+    fi
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 141' PIPE
+
+e2e_start_xvfb "$screen" "$E2E_TMP"
+e2e_start_openbox "$E2E_TMP"
+e2e_log "$(basename "$script") on $DISPLAY at $screen"
+
+export DISPLAY KOVRA E2E_TMP
+mkdir -m 700 "$E2E_TMP/xdg-runtime"
+export XDG_RUNTIME_DIR="$E2E_TMP/xdg-runtime" XDG_CONFIG_HOME="$E2E_TMP/xdg-config" XDG_CACHE_HOME="$E2E_TMP/xdg-cache" XDG_DATA_HOME="$E2E_TMP/xdg-data"
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR WAYLAND_DISPLAY
+
+timeout -k 5 "${E2E_TIMEOUT:-120}" bash "$script" &
+test_pid=$!
+status=0
+wait "$test_pid" || status=$?
+test_pid=
+if ((status == 124)); then e2e_log "$(basename "$script") did not end within ${E2E_TIMEOUT:-120}s"; fi
+exit "$status"
