@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 #include "app/AppIcon.h"
 #include "ui/Graphics.h"
@@ -57,7 +58,7 @@ TApplication::TApplication(int& argc, char** argv)
     title_ = TitleFromExecutable(QCoreApplication::applicationFilePath().toStdString());
     QCoreApplication::setApplicationName(QString::fromStdString(title_));
     QApplication::setWindowIcon(ProgramIcon());
-    LoadBuiltInFonts();
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kovra.Kovra"));
     Application = this;
     SetFormHost(this);
 }
@@ -83,8 +84,39 @@ const std::vector<TForm*> TApplication::Forms() const {
     return forms;
 }
 
+namespace {
+// Watches the main window's first paint, then lets the other windows finish
+// loading once that frame is on the screen.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QObject* parent, std::function<void()> then) : QObject(parent), then_(std::move(then)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                then_();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+}  // namespace
+
+void TApplication::CompleteLoadingAfterFirstPaint(TForm* main) {
+    main->installEventFilter(new FirstPaintWatch(main, [this] {
+        for (TForm* form : Forms()) form->EnsureLoaded();
+    }));
+}
+
 int TApplication::Run() {
-    if (TForm* main = MainForm()) main->Show();
+    if (TForm* main = MainForm()) {
+        CompleteLoadingAfterFirstPaint(main);
+        main->Show();
+    }
     if (!terminating_) QApplication::exec();
     DestroyForms();
     return 0;

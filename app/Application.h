@@ -50,6 +50,7 @@ private:
     };
     void Register(TForm* form, void (*clear)(void*), void* reference);
     void DestroyForms();
+    void CompleteLoadingAfterFirstPaint(TForm* main);
     void MinimiseProgram();
     void RestoreProgram();
 

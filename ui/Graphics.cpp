@@ -37,6 +37,7 @@ QString SubstituteFamily(std::string_view name) {
 }
 
 QFont ToQFont(const TFontDesc& desc) {
+    LoadBuiltInFonts();
     QFont font(SubstituteFamily(desc.Name));
     font.setPixelSize(std::abs(desc.Height));
     font.setBold((desc.Style & fsBold) != 0);

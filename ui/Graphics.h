@@ -42,4 +42,5 @@ QString SubstituteFamily(std::string_view name);
 QFont ToQFont(const TFontDesc& font);
 
 // Registers the typefaces built into the program; safe to call again.
+// ToQFont calls it, so nothing touches fonts before the first text is needed.
 void LoadBuiltInFonts();

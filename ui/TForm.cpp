@@ -59,13 +59,20 @@ TForm::TForm(FormDescription desc, Scaled)
       className_(desc.ClassName),
       borderStyle_(desc.BorderStyle),
       position_(desc.Position),
-      pixelsPerInch_(ScreenPixelsPerInch()) {
+      pixelsPerInch_(ScreenPixelsPerInch()),
+      autoSize_(desc.AutoSize) {
     SetWindowStyle(desc);
     AddElements(this, desc.Elements);
     setFixedSize(desc.ClientWidth, desc.ClientHeight);
     LayOut(this);
+    if (autoSize_) FitToElements();
+}
+
+void TForm::EnsureLoaded() {
+    if (loaded_) return;
+    loaded_ = true;
     ForEachControl(this, [](TControl& control) { control.Loaded(); });
-    if (desc.AutoSize) FitToElements();
+    if (autoSize_) FitToElements();  // sized labels may widen the extent
 }
 
 void TForm::SetWindowStyle(const FormDescription& desc) {
@@ -137,6 +144,7 @@ void TForm::PlaceOnFirstShowing() {
 }
 
 void TForm::Show() {
+    EnsureLoaded();
     PlaceOnFirstShowing();
     if (!isVisible() && CurrentFormHost()->MainForm() != this) x11::SetSkipTaskbar(this);
     if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -150,6 +158,7 @@ void TForm::Hide() { hide(); }
 void TForm::Close() { close(); }
 
 QImage TForm::GetFormImage() {
+    EnsureLoaded();
     QImage image(ClientRect().size(), QImage::Format_RGB32);
     if (image.isNull()) throw EOutOfMemory();
     image.fill(ToQColor(Color()));

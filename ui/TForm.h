@@ -35,6 +35,13 @@ public:
     // Raises when an element names a handler that the window's class lacks.
     void CheckHandlersBound() const;
 
+    // Completes the window's loading: labels size themselves, text boxes make
+    // their editors. Everything that text needs waits until the window is
+    // first shown, drawn or asked for it, so that the fonts cost nothing
+    // before the main menu is on the screen. Safe to call again.
+    void EnsureLoaded();
+    bool Loaded() const { return loaded_; }
+
 protected:
     using HandlerTable = std::vector<std::pair<std::string_view, TNotifyEvent>>;
 
@@ -73,6 +80,8 @@ private:
     TBorderStyle borderStyle_;
     TPosition position_;
     int pixelsPerInch_;
+    bool autoSize_;
+    bool loaded_ = false;
 };
 
 // Where a window of `outer` size goes when centred on a screen: truncated

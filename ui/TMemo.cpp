@@ -14,24 +14,39 @@ constexpr int kTextMarginY = 0;
 }  // namespace
 
 TMemo::TMemo(const ElementDesc& desc, TWinControl* parent)
-    : TWinControl(desc, parent), editor_(new QTextEdit(this)), alignment_(desc.Alignment) {
-    SetLines(desc.Lines);
-    SetUpEditor(desc);
-    editor_->setGeometry(ClientRect());
+    : TWinControl(desc, parent),
+      alignment_(desc.Alignment),
+      lines_(desc.Lines),
+      wordWrap_(desc.WordWrap.value_or(DefaultWordWrap(ElementKind::TMemo))),
+      readOnly_(desc.ReadOnly) {
+    // A tab stop already; the focus passes on to the editor once it exists.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
-void TMemo::SetUpEditor(const ElementDesc& desc) {
+QTextEdit* TMemo::Editor() const {
+    if (!editor_) const_cast<TMemo*>(this)->MakeEditor();
+    return editor_;
+}
+
+void TMemo::MakeEditor() {
+    editor_ = new QTextEdit(this);
+    SetLines();
+    SetUpEditor();
+    editor_->setGeometry(ClientRect());
+    if (isVisible()) editor_->show();
+}
+
+void TMemo::SetUpEditor() {
     editor_->setObjectName(objectName() + QStringLiteral(".Editor"));
     editor_->setFrameStyle(QFrame::NoFrame);
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor_->setLineWrapMode(desc.WordWrap.value_or(DefaultWordWrap(ElementKind::TMemo)) ? QTextEdit::WidgetWidth
-                                                                                           : QTextEdit::NoWrap);
+    editor_->setLineWrapMode(wordWrap_ ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
     editor_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     editor_->setAcceptRichText(false);
     editor_->setTabChangesFocus(true);  // Tab moves the focus; it is never typed
-    editor_->setReadOnly(desc.ReadOnly);
-    if (desc.ReadOnly)
+    editor_->setReadOnly(readOnly_);
+    if (readOnly_)
         editor_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // A tab stop; the focus goes on to the editor.
     editor_->setFocusPolicy(Qt::StrongFocus);
@@ -55,9 +70,9 @@ void TMemo::SetUpEditor(const ElementDesc& desc) {
     document->rootFrame()->setFrameFormat(margins);
 }
 
-void TMemo::SetLines(const std::vector<std::string_view>& lines) {
+void TMemo::SetLines() {
     QStringList texts;
-    for (std::string_view line : lines) texts << QString::fromUtf8(line.data(), qsizetype(line.size()));
+    for (std::string_view line : lines_) texts << QString::fromUtf8(line.data(), qsizetype(line.size()));
     editor_->setPlainText(texts.join(u'\n'));
 
     QTextDocument* document = editor_->document();
@@ -72,7 +87,7 @@ void TMemo::SetLines(const std::vector<std::string_view>& lines) {
 
 QStringList TMemo::Lines() const {
     QStringList lines;
-    for (QTextBlock block = editor_->document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = Editor()->document()->begin(); block.isValid(); block = block.next())
         lines << block.text();
     return lines;
 }
@@ -84,13 +99,14 @@ QRect TMemo::ClientRect() const {
 
 void TMemo::SetBounds(const QRect& bounds) {
     TWinControl::SetBounds(bounds);
-    editor_->setGeometry(ClientRect());
+    if (editor_) editor_->setGeometry(ClientRect());
 }
 
 void TMemo::PaintFrame(QPainter& painter, const QRegion&) { DrawSunkenClientEdge(painter, rect()); }
 
 void TMemo::PaintTo(QPainter& painter) {
     TWinControl::PaintTo(painter);
+    Editor();
     // The blinking caret is no part of the window's picture.
     const int caretWidth = editor_->cursorWidth();
     editor_->setCursorWidth(0);

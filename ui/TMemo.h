@@ -13,11 +13,14 @@ class TMemo : public TWinControl {
 public:
     TMemo(const ElementDesc& desc, TWinControl* parent);
 
-    QTextEdit* Editor() const { return editor_; }
+    // The editor is made when the window completes its loading (or at the
+    // first call), since a text widget is what first wakes the font database.
+    QTextEdit* Editor() const;
     // The stored lines, each starting a line of its own.
     QStringList Lines() const;
-    QString Text() const { return editor_->toPlainText(); }
-    bool ReadOnly() const { return editor_->isReadOnly(); }
+    QString Text() const { return Editor()->toPlainText(); }
+    bool ReadOnly() const { return Editor()->isReadOnly(); }
+    void Loaded() override { Editor(); }
     TAlignment Alignment() const { return alignment_; }
 
     // Inside the sunken edge.
@@ -30,9 +33,13 @@ protected:
     void PaintFrame(QPainter& painter, const QRegion& excluded) override;
 
 private:
-    void SetUpEditor(const ElementDesc& desc);
-    void SetLines(const std::vector<std::string_view>& lines);
+    void MakeEditor();
+    void SetUpEditor();
+    void SetLines();
 
-    QTextEdit* editor_;
+    mutable QTextEdit* editor_ = nullptr;
     TAlignment alignment_;
+    std::vector<std::string_view> lines_;  // the description's texts, which live for the whole run
+    bool wordWrap_;
+    bool readOnly_;
 };

@@ -112,4 +112,27 @@ TEST(ApplicationLifetime, ClosingTheMainWindowEndsTheProgramClosingAnotherHidesI
     lifeLog = nullptr;
 }
 
+TEST(ApplicationLifetime, EveryWindowCompletesItsLoadingOnceTheMainMenuIsPainted) {
+    std::vector<std::string> log;
+    lifeLog = &log;
+    int argc = 1;
+    char name[] = "kovra";
+    char* argv[] = {name, nullptr};
+    TApplication app(argc, argv);
+    app.CreateForm(F1);
+    app.CreateForm(F2);
+    EXPECT_FALSE(F2->Loaded());
+    bool allLoaded = false;
+    QTimer poll;
+    int rounds = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        allLoaded = F1->Loaded() && F2->Loaded();
+        if (allLoaded || ++rounds > 500) Application->Terminate();
+    });
+    poll.start(10);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(allLoaded);  // F2 was never shown: its loading followed the main window's first paint
+    lifeLog = nullptr;
+}
+
 }  // namespace

@@ -30,7 +30,11 @@ ElementDesc Label(std::string_view name, std::string_view caption, QRect stored,
     return desc;
 }
 
-TLabel* LabelOf(TForm& form, std::string_view name) { return dynamic_cast<TLabel*>(form.FindControl(name)); }
+// Labels size themselves when the window completes its loading.
+TLabel* LabelOf(TForm& form, std::string_view name) {
+    form.EnsureLoaded();
+    return dynamic_cast<TLabel*>(form.FindControl(name));
+}
 
 TEST(LabelSizing, TheBoxFitsTheCaptionInItsOwnFontAndKeepsItsCorner) {
     TestForm form(TestDescription(400, 200, {Label("Label1", "Altitude", {756 - 700, 152 - 100, 43, 14}, kArialBold),
