@@ -36,6 +36,7 @@ label() {
     if [[ $1 == "$KOVRA_MAIN" ]]; then echo "the main window"; else xdotool getwindowname "$1"; fi
 }
 frame_position() { window_frame_geometry "$1" | cut -d' ' -f1-2; }
+frame_moved_from() { [[ $(frame_position "$1") != "$2" ]]; }
 in_client_list() { root_window_list _NET_CLIENT_LIST | grep -qx "$1"; }
 stacking_is() {  # EXPECTED ID...: the windows' stacking order, bottom first, is EXPECTED
     local expected=$1
@@ -84,7 +85,7 @@ while read -r title how mx my closeBy; do
     first=$(frame_position "$id")
     if [[ $how == titlebar ]]; then
         drag_title "$id" "$mx" "$my"
-        e2e_poll "$E2E_WAIT_SECONDS" test "$(frame_position "$id")" != "$first" || true
+        e2e_poll "$E2E_WAIT_SECONDS" frame_moved_from "$id" "$first" || true
     else
         move_client "$id" "$mx" "$my"
     fi

@@ -20,9 +20,17 @@ run_tool() {
     toolSession=$(cat "$E2E_TMP/$name.sid")
 }
 
-left_running() {  # SESSION: the processes of a session that still run
-    ps -e -o sid=,pid=,comm= | awk -v sid="$1" '$1 == sid {print $2 "(" $3 ")"}' | paste -sd ' '
+# left_running SESSION: the processes of a session that still run (exited ones waiting to be reaped by
+# init do not count), once the ones that were ending have ended.
+left_running() {
+    e2e_poll 3 session_empty "$1" || true
+    session_processes "$1"
 }
+session_processes() {
+    ps -e -o sid=,pid=,stat=,comm= | awk -v sid="$1" '$1 == sid && $3 !~ /^Z/ {print $2 "(" $4 ")"}' |
+        paste -sd ' '
+}
+session_empty() { [[ -z $(session_processes "$1") ]]; }
 
 #  screen        main window's client area
 while read -r screen mainAt; do
