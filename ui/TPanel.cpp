@@ -24,10 +24,12 @@ QRect TPanel::AlignRect() const {
 }
 
 void TPanel::PaintFrame(QPainter& painter, const QRegion& excluded) {
-    // The boxes of opaque elements are painted by those elements alone.
-    const QRegion visible = (painter.hasClipping() ? painter.clipRegion() : QRegion(rect())) - excluded;
-    if (visible.isEmpty()) return;
-    painter.setClipRegion(visible);
+    // The boxes of opaque elements are painted by those elements alone. Clip
+    // only where one of them reaches a part of the frame: a ring-shaped clip
+    // makes every one-pixel line dear.
+    const QRect inner = AlignRect().translated(ClientRect().topLeft());
+    const QRegion clip = painter.hasClipping() ? painter.clipRegion() : QRegion(rect());
+    if (excluded.intersects(QRegion(rect()) - inner)) painter.setClipRegion(clip - excluded);
     if (borderStyle_ == bsSingle) DrawSunkenClientEdge(painter, rect());
     QRect area = DrawBevel(painter, ClientRect(), bevelOuter_, bevelWidth_);
     const QColor face = ToQColor(Color());
@@ -36,6 +38,9 @@ void TPanel::PaintFrame(QPainter& painter, const QRegion& excluded) {
         area.adjust(1, 1, -1, -1);
     }
     area = DrawBevel(painter, area, bevelInner_, bevelWidth_);
+    const QRegion faceShown = (clip & area) - excluded;
+    if (faceShown.isEmpty()) return;  // a picture covers the face and the caption
+    painter.setClipRegion(faceShown);
     painter.fillRect(area, face);
     painter.setFont(ToQFont(Font()));
     painter.setPen(ToQColor(Font().Color));
