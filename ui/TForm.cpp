@@ -80,8 +80,11 @@ void TForm::SetWindowStyle(const FormDescription& desc) {
     if (desc.BorderStyle == bsNone) {
         flags = Qt::Window | Qt::FramelessWindowHint;
     } else {
-        // A fixed dialog frame: a title bar, no minimise or maximise box.
-        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        // A fixed dialog frame: a title bar, no minimise or maximise box. The
+        // window type stays normal: window managers push dialog-type windows
+        // back onto the screen at every mapping, which would lose the place
+        // where the player left a window wider than the screen.
+        flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (desc.BorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     }
     setWindowFlags(flags);
