@@ -85,19 +85,21 @@ const std::vector<TForm*> TApplication::Forms() const {
 }
 
 namespace {
-// Watches the main window's first paint, then lets the other windows finish
-// loading once that frame is on the screen.
+// Watches the main window's first paint; a moment after that frame is out,
+// the other windows finish their loading. A window shown before then loads
+// at its showing, so the moment only has to be long enough for the frame to
+// reach the screen undelayed.
 class FirstPaintWatch : public QObject {
 public:
+    static constexpr int kLoadDelayMs = 50;
     FirstPaintWatch(QObject* parent, std::function<void()> then) : QObject(parent), then_(std::move(then)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                then_();
-                deleteLater();
-            });
-        }
+        if (event->type() != QEvent::Paint) return false;
+        watched->removeEventFilter(this);
+        QTimer::singleShot(kLoadDelayMs, this, [this] {
+            then_();
+            deleteLater();
+        });
         return false;
     }
 
