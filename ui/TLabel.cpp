@@ -43,6 +43,7 @@ QStringList BreakAtBlanks(const QString& text, const QFont& font, int width) {
 }
 
 void TLabel::AdjustBounds() {
+    rendered_ = QImage();
     const QFont font = ToQFont(Font());
     const QString text = QString::fromStdString(caption_);
     lines_ = wordWrap_ ? BreakAtBlanks(text, font, Width()) : QStringList{text};
@@ -54,7 +55,14 @@ void TLabel::AdjustBounds() {
 }
 
 void TLabel::Paint(QPainter& painter) {
-    painter.fillRect(QRect(QPoint(0, 0), BoundsRect().size()), ToQColor(Color()));
+    if (rendered_.size() != BoundsRect().size()) Render();
+    painter.drawImage(QPoint(0, 0), rendered_);
+}
+
+void TLabel::Render() {
+    rendered_ = QImage(BoundsRect().size(), QImage::Format_RGB32);
+    rendered_.fill(ToQColor(Color()));
+    QPainter painter(&rendered_);
     const QFont font = ToQFont(Font());
     const QFontMetrics metrics(font);
     painter.setFont(font);

@@ -4,6 +4,7 @@
 // parent's surface and never takes the keyboard focus.
 
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -29,12 +30,16 @@ public:
 
 private:
     void AdjustBounds();
+    void Render();
 
     std::string caption_;
     TAlignment alignment_;
     bool wordWrap_;
     bool autoSize_;
     QStringList lines_;
+    // The label as drawn, kept so that a repaint is a plain copy of pixels;
+    // remade when the box or the caption changes.
+    QImage rendered_;
 };
 
 // Breaks `text` at blanks into lines no wider than `width` in `font`; a word

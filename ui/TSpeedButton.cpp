@@ -55,8 +55,22 @@ QRect TSpeedButton::InnerRect() const {
     return QRect(QPoint(0, 0), BoundsRect().size()).adjusted(frame, frame, -frame, -frame);
 }
 
+const QFont& TSpeedButton::CaptionFont() const {
+    if (!font_) font_ = ToQFont(Font());
+    return *font_;
+}
+
+const QStaticText& TSpeedButton::CaptionText() const {
+    if (!text_) {
+        text_.emplace(QString::fromStdString(caption_));
+        text_->setTextFormat(Qt::PlainText);
+        text_->prepare(QTransform(), CaptionFont());
+    }
+    return *text_;
+}
+
 QPoint TSpeedButton::CaptionOrigin() const {
-    const QFontMetrics metrics(ToQFont(Font()));
+    const QFontMetrics metrics(CaptionFont());
     const QString text = QString::fromStdString(caption_);
     const QRect inner = InnerRect();
     QPoint origin(inner.left() + (inner.width() - metrics.horizontalAdvance(text) + 1) / 2,
@@ -88,9 +102,7 @@ void TSpeedButton::Paint(QPainter& painter) {
         PaintFlatEdge(painter);
     else
         PaintPushFrame(painter);
-    const QFont font = ToQFont(Font());
-    const QFontMetrics metrics(font);
-    painter.setFont(font);
+    painter.setFont(CaptionFont());
     painter.setPen(ToQColor(Font().Color));
-    painter.drawText(CaptionOrigin() + QPoint(0, metrics.ascent()), QString::fromStdString(caption_));
+    painter.drawStaticText(CaptionOrigin(), CaptionText());
 }

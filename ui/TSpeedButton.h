@@ -5,6 +5,9 @@
 // keyboard focus. Each press of a double click is a press of its own, so a
 // double click fires two clicks.
 
+#include <QFont>
+#include <QStaticText>
+#include <optional>
 #include <string>
 
 #include "ui/TControl.h"
@@ -35,8 +38,14 @@ private:
     QRect InnerRect() const;
     void PaintFlatEdge(QPainter& painter) const;
     void PaintPushFrame(QPainter& painter) const;
+    // The caption's font and laid-out text, made at the first use and kept:
+    // a repaint then only draws glyphs.
+    const QFont& CaptionFont() const;
+    const QStaticText& CaptionText() const;
 
     std::string caption_;
     bool flat_;
     State state_ = State::Up;
+    mutable std::optional<QFont> font_;
+    mutable std::optional<QStaticText> text_;
 };
