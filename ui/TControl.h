@@ -52,6 +52,9 @@ public:
     virtual bool Windowed() const { return false; }
     // Opaque elements cover their whole box, so what lies beneath is not drawn.
     virtual bool Opaque() const { return false; }
+    // The part of the box (parent client coordinates) that the element paints
+    // over completely: its container draws nothing of its own there.
+    virtual QRect CoveredRect() const { return Opaque() ? BoundsRect() : QRect(); }
     // Draws the element; the painter's origin is the box's top-left corner
     // and its clip the box within the parent.
     virtual void Paint(QPainter&) {}

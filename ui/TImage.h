@@ -21,6 +21,7 @@ public:
     QRect DestRect() const;
 
     bool Opaque() const override;
+    QRect CoveredRect() const override { return DestRect() & BoundsRect(); }
     void Paint(QPainter& painter) override;
 
 private:

@@ -42,18 +42,17 @@ void TWinControl::InvalidateClientRect(const QRect& clientRect) {
     update(clientRect.translated(ClientRect().topLeft()) & ClientRect());
 }
 
-QRegion TWinControl::OpaqueBoxes() const {
+QRegion TWinControl::CoveredArea() const {
     QRegion boxes;
     const QPoint origin = ClientRect().topLeft();
     for (const auto& control : controls_)
-        if (!control->Windowed() && control->Opaque())
-            boxes += control->BoundsRect().translated(origin) & ClientRect();
+        if (!control->Windowed()) boxes += control->CoveredRect().translated(origin) & ClientRect();
     return boxes;
 }
 
 void TWinControl::PaintSurface(QPainter& painter, const QRegion& region) {
-    const QRegion opaque = OpaqueBoxes();
-    // What opaque elements cover would be painted over at once: leave it out.
+    const QRegion opaque = CoveredArea();
+    // What elements cover completely would be painted over at once: leave it out.
     const QRegion ground = region - opaque;
     const QColor color = ToQColor(Color());
     for (const QRect& rect : ground) painter.fillRect(rect, color);

@@ -39,8 +39,9 @@ public:
     virtual void PaintTo(QPainter& painter);
 
 protected:
-    // A container's own drawing (a panel's bevels); `excluded` holds the boxes
-    // of its opaque elements, in surface coordinates.
+    // A container's own drawing (a panel's bevels); `excluded` holds what its
+    // elements cover completely (the boxes of its opaque ones, and pictures
+    // where they lie), in surface coordinates.
     virtual void PaintFrame(QPainter&, const QRegion& /*excluded*/) {}
     void PaintSurface(QPainter& painter, const QRegion& region);
 
@@ -55,7 +56,7 @@ private:
     QPoint ClientPoint(const QMouseEvent* event) const;
     void Press(QMouseEvent* event, bool doubleClick);
     void UpdateHover(QPoint at);
-    QRegion OpaqueBoxes() const;
+    QRegion CoveredArea() const;
 
     std::vector<std::unique_ptr<TControl>> controls_;
     TControl* captured_ = nullptr;
