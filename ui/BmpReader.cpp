@@ -17,15 +17,10 @@ std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] <<
 
 [[noreturn]] void Invalid(const std::string& why) { throw EInvalidGraphic("Bitmap image is not valid: " + why); }
 
-struct BmpLayout {
-    int width;
-    int height;      // rows, always positive
-    bool bottomUp;   // rows stored from the bottom row upward
-    std::size_t pixelOffset;
-    std::size_t stride;
-};
+}  // namespace
 
-BmpLayout ReadLayout(const unsigned char* data, std::size_t size) {
+BmpLayout ReadBmpLayout(const unsigned char* data, std::size_t size) {
+    if (!data) Invalid("no data");
     if (size < kFileHeaderSize + kInfoHeaderSize) Invalid("file too short");
     if (data[0] != 'B' || data[1] != 'M') Invalid("no BM signature");
     const std::size_t infoSize = Le32(data + 14);
@@ -44,11 +39,9 @@ BmpLayout ReadLayout(const unsigned char* data, std::size_t size) {
     return {int(width), int(rows), height > 0, offset, stride};
 }
 
-}  // namespace
+QImage ReadBmp(const unsigned char* data, std::size_t size) { return ReadBmpPixels(data, ReadBmpLayout(data, size)); }
 
-QImage ReadBmp(const unsigned char* data, std::size_t size) {
-    if (!data) Invalid("no data");
-    const BmpLayout layout = ReadLayout(data, size);
+QImage ReadBmpPixels(const unsigned char* data, const BmpLayout& layout) {
     QImage image(layout.width, layout.height, QImage::Format_RGB32);
     if (image.isNull()) throw EOutOfMemory();
     for (int y = 0; y < layout.height; ++y) {

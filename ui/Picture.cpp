@@ -35,15 +35,21 @@ void TJPEGImage::Draw(QPainter& painter, QPoint at) {
     painter.drawImage(at, decoded_);
 }
 
-TBitmap::TBitmap(const QByteArray& bytes) : image_(ReadBmp(Bytes(bytes), std::size_t(bytes.size()))) {
-    size_ = image_.size();
+TBitmap::TBitmap(QByteArray bytes)
+    : bytes_(std::move(bytes)), layout_(ReadBmpLayout(Bytes(bytes_), std::size_t(bytes_.size()))) {
+    size_ = QSize(layout_.width, layout_.height);
 }
 
-void TBitmap::Draw(QPainter& painter, QPoint at) { painter.drawImage(at, image_); }
+const QImage& TBitmap::Image() const {
+    if (image_.isNull()) image_ = ReadBmpPixels(Bytes(bytes_), layout_);
+    return image_;
+}
+
+void TBitmap::Draw(QPainter& painter, QPoint at) { painter.drawImage(at, Image()); }
 
 std::unique_ptr<TGraphic> LoadGraphic(PictureFormat format, QByteArray bytes) {
     if (format == PictureFormat::TJPEGImage) return std::make_unique<TJPEGImage>(std::move(bytes));
-    return std::make_unique<TBitmap>(bytes);
+    return std::make_unique<TBitmap>(std::move(bytes));
 }
 
 std::unique_ptr<TGraphic> LoadPicture(const PictureRef& picture) {

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <memory>
 
+#include "ui/BmpReader.h"
 #include "ui/FormDescription.h"
 
 class TGraphic {
@@ -44,13 +45,16 @@ private:
 
 class TBitmap : public TGraphic {
 public:
-    // Reads the whole file; raises EInvalidGraphic when it is malformed.
-    explicit TBitmap(const QByteArray& bytes);
+    // Takes the whole file and checks it; raises EInvalidGraphic when it is
+    // malformed. Its pixels are copied into the screen's format at the first draw.
+    explicit TBitmap(QByteArray bytes);
     void Draw(QPainter& painter, QPoint at) override;
-    const QImage& Image() const { return image_; }
+    const QImage& Image() const;
 
 private:
-    QImage image_;
+    QByteArray bytes_;
+    BmpLayout layout_;
+    mutable QImage image_;
 };
 
 // The graphic for a format tag and the bytes of its file.

@@ -201,3 +201,21 @@ TEST(BmpReading, TopDownRowsAreReadInTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BmpReading, AMalformedBitmapFailsWhenTheWindowIsBuiltNotAtItsFirstDraw) {
+    QByteArray bad = EncodeBmp(TestPattern(4, 4));
+    bad.chop(5);
+    EXPECT_THROW(LoadGraphic(PictureFormat::TBitmap, bad), EInvalidGraphic);
+    const QImage pattern = TestPattern(9, 5);
+    auto good = LoadGraphic(PictureFormat::TBitmap, EncodeBmp(pattern));  // the bytes are its own
+    EXPECT_EQ(good->Size(), QSize(9, 5));
+    QImage target(9, 5, QImage::Format_RGB32);
+    QPainter painter(&target);
+    good->Draw(painter, QPoint(0, 0));
+    painter.end();
+    EXPECT_EQ(target, pattern);
+}
+
+}  // namespace
