@@ -105,8 +105,10 @@ if ((fuzzSeconds > 0)); then
     artifacts="$build/fuzz-artifacts"
     mkdir -p "$corpus" "$artifacts"
     step "making the seed corpus" "$root/tests/fuzz/make_seeds.sh" "$corpus"
+    # libjpeg is the system's, without coverage feedback: keep every seed, even those that add no
+    # coverage of ours, so that each JPEG coding stays a starting point for mutations.
     fuzz() {
-        "$build/kovra_fuzz_picture" "$corpus" \
+        "$build/kovra_fuzz_picture" "$corpus" -dict="$root/tests/fuzz/picture.dict" -keep_seed=1 \
             -max_total_time="$fuzzSeconds" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
             -artifact_prefix="$artifacts/" -print_final_stats=1 && sanitizer_clean "$log"
     }

@@ -17,10 +17,12 @@
 
 namespace {
 
-// A header may claim up to 65500 x 65500 pixels in a few bytes; decoding such
-// a picture is legitimate work for the decoder but would only exhaust the
-// fuzzer's memory limit, so decodes are bounded by the header's size.
-constexpr std::int64_t kMaxDecodedPixels = 4096 * 4096;
+// A header may claim up to 65500 x 65500 pixels in a few bytes, and libjpeg
+// then decodes the whole area from filler data: legitimate work, but it would
+// only exhaust the fuzzer's memory and time. Decodes are bounded by the
+// header's size, at one megapixel (the largest built-in picture is 1024 x 768),
+// which keeps every input fast.
+constexpr std::int64_t kMaxDecodedPixels = 1024 * 1024;
 
 enum class Operation : std::uint8_t { kJpegHeader, kJpegDecodeDeep, kJpegDecodePalette, kBmpLoad, kCount };
 
