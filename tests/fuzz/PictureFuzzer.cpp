@@ -3,7 +3,7 @@
 //   0  JPEG header only (what building a window reads)
 //   1  JPEG full decode for a deep screen (24-bit colour)
 //   2  JPEG full decode for an 8-bit screen (two-pass quantiser, dithering)
-//   3  BMP load through the same call the picture box makes
+//   3  BMP load as a picture box makes it: headers, then the pixels
 // Only the clean errors are caught; anything else that escapes is a finding.
 #include <QByteArray>
 #include <QImage>
@@ -42,11 +42,14 @@ void DecodeWithinLimit(const unsigned char* data, std::size_t size, int screenDe
 }
 
 void LoadBitmap(const unsigned char* data, std::size_t size) {
-    // Through TBitmap, as LoadGraphic builds it, on bytes it does not own:
-    // the reader must stay inside exactly these bytes.
+    // As a window does: LoadGraphic checks the headers when the window is
+    // built, the first draw copies the pixels. The bytes are used in place,
+    // so the reader must stay inside exactly these.
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto graphic = LoadGraphic(PictureFormat::TBitmap, bytes);
     if (graphic->Width() <= 0 || graphic->Height() <= 0) __builtin_trap();
+    const QImage& image = dynamic_cast<const TBitmap&>(*graphic).Image();
+    if (image.size() != graphic->Size()) __builtin_trap();
 }
 
 void Run(Operation operation, const unsigned char* data, std::size_t size) {
