@@ -46,7 +46,6 @@ std::unique_ptr<QApplication> StartQt(int& argc, char** argv) {
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     auto qt = std::make_unique<QApplication>(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setQuitOnLastWindowClosed(false);
     return qt;
 }
