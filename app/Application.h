@@ -75,5 +75,6 @@ void TApplication::CreateForm(Form*& reference) {
         reference = nullptr;
         throw;
     }
-    Register(reference, [](void* ref) { *static_cast<Form**>(ref) = nullptr; }, &reference);
+    Register(
+        reference, [](void* ref) { *static_cast<Form**>(ref) = nullptr; }, &reference);
 }

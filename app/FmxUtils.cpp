@@ -28,7 +28,8 @@ ShellExecuteFunction& ShellOverride() {
 
 void SetShellExecuteForTesting(ShellExecuteFunction function) { ShellOverride() = std::move(function); }
 
-void LaunchFile(std::string_view file, std::string_view parameters, std::string_view directory, int showCommand) {
+void LaunchFile(std::string_view file, std::string_view parameters, std::string_view directory,
+                int showCommand) {
     const TextBuffer fileBuffer(file);
     const TextBuffer parametersBuffer(parameters);
     const TextBuffer directoryBuffer(directory);
@@ -38,5 +39,6 @@ void LaunchFile(std::string_view file, std::string_view parameters, std::string_
     if (const ShellExecuteFunction& hook = ShellOverride())
         hook(owner, nullptr, fileBuffer.chars, parametersBuffer.chars, directoryBuffer.chars, showCommand);
     else
-        ShellExecute(owner, nullptr, fileBuffer.chars, parametersBuffer.chars, directoryBuffer.chars, showCommand);
+        ShellExecute(owner, nullptr, fileBuffer.chars, parametersBuffer.chars, directoryBuffer.chars,
+                     showCommand);
 }

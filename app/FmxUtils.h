@@ -12,10 +12,12 @@ constexpr int SW_SHOW = 5;
 // Copies each text into a buffer of 80 bytes (at most 79 characters and the
 // terminating zero; a longer text is cut there) and calls the shell's execute
 // operation once, owned by the main window, with no operation named.
-void LaunchFile(std::string_view file, std::string_view parameters, std::string_view directory, int showCommand);
+void LaunchFile(std::string_view file, std::string_view parameters, std::string_view directory,
+                int showCommand);
 
 // The shell's execute operation as LaunchFile calls it; tests put a recorder
 // in its place. An empty function restores the real one.
-using ShellExecuteFunction = std::function<void(QWidget* owner, const char* operation, const char* file,
-                                                const char* parameters, const char* directory, int showCommand)>;
+using ShellExecuteFunction =
+    std::function<void(QWidget* owner, const char* operation, const char* file, const char* parameters,
+                       const char* directory, int showCommand)>;
 void SetShellExecuteForTesting(ShellExecuteFunction function);

@@ -4,14 +4,10 @@ namespace shell {
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Reads one argument starting at a non-blank character; leaves `pos` after its end.
-std::string ReadArgument(std::string_view text, size_t& pos)
-{
+std::string ReadArgument(std::string_view text, size_t& pos) {
     std::string arg;
     bool inQuotes = false;
     while (pos < text.size()) {
@@ -45,8 +41,7 @@ std::string ReadArgument(std::string_view text, size_t& pos)
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(std::string_view text)
-{
+std::vector<std::string> SplitCommandLine(std::string_view text) {
     std::vector<std::string> args;
     size_t pos = 0;
     for (;;) {

@@ -20,15 +20,13 @@ namespace shell {
 
 namespace {
 
-void Fail(LaunchResult& result, LaunchFailure failure, int error, const std::string& what)
-{
+void Fail(LaunchResult& result, LaunchFailure failure, int error, const std::string& what) {
     result.failure = failure;
     result.error = error;
     result.reason = error != 0 ? what + ": " + std::strerror(error) : what;
 }
 
-void FailPath(LaunchResult& result, const MappedPath& mapped, bool folder)
-{
+void FailPath(LaunchResult& result, const MappedPath& mapped, bool folder) {
     if (mapped.error == PathError::NotFound) {
         Fail(result, folder ? LaunchFailure::NoSuchFolder : LaunchFailure::NoSuchFile, mapped.systemError,
              folder ? "The folder was not found" : "The file was not found");
@@ -38,8 +36,7 @@ void FailPath(LaunchResult& result, const MappedPath& mapped, bool folder)
     }
 }
 
-bool IsWindowsProgram(const std::string& path)
-{
+bool IsWindowsProgram(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -51,8 +48,7 @@ bool IsWindowsProgram(const std::string& path)
 }
 
 // Decides what to run; false with the failure set when there is nothing that can be run.
-bool PlanCommand(LaunchResult& result, const std::vector<std::string>& args, std::string& program)
-{
+bool PlanCommand(LaunchResult& result, const std::vector<std::string>& args, std::string& program) {
     struct stat info {};
     if (stat(result.mappedFile.c_str(), &info) != 0) {
         Fail(result, LaunchFailure::NoSuchFile, errno, "The file was not found");
@@ -85,8 +81,7 @@ bool PlanCommand(LaunchResult& result, const std::vector<std::string>& args, std
 
 }  // namespace
 
-LaunchResult Launch(const char* operation, const char* file, const char* parameters, const char* directory)
-{
+LaunchResult Launch(const char* operation, const char* file, const char* parameters, const char* directory) {
     LaunchResult result;
     result.file = file != nullptr ? file : "";
     result.directory = directory != nullptr ? directory : "";
@@ -121,18 +116,14 @@ LaunchResult Launch(const char* operation, const char* file, const char* paramet
     return result;
 }
 
-std::string LaunchErrorText(const LaunchResult& result)
-{
+std::string LaunchErrorText(const LaunchResult& result) {
     const std::string mapped =
         result.mappedDirectory.empty() ? "(no place on this system)" : result.mappedDirectory;
-    return "Cannot start \"" + result.file + "\".\n\n"
-        + "Folder: " + result.directory + "\n"
-        + "On this system: " + mapped + "\n\n"
-        + result.reason + ".";
+    return "Cannot start \"" + result.file + "\".\n\n" + "Folder: " + result.directory + "\n" +
+           "On this system: " + mapped + "\n\n" + result.reason + ".";
 }
 
-void ShowLaunchError(QWidget* owner, const LaunchResult& result)
-{
+void ShowLaunchError(QWidget* owner, const LaunchResult& result) {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                     QString::fromLocal8Bit(LaunchErrorText(result)), QMessageBox::Ok, owner);
     box.exec();
@@ -141,8 +132,7 @@ void ShowLaunchError(QWidget* owner, const LaunchResult& result)
 }  // namespace shell
 
 void ShellExecute(QWidget* owner, const char* operation, const char* file, const char* parameters,
-                  const char* directory, int showCommand)
-{
+                  const char* directory, int showCommand) {
     static_cast<void>(showCommand);
     const shell::LaunchResult result = shell::Launch(operation, file, parameters, directory);
     if (!result.started) {

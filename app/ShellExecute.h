@@ -38,9 +38,9 @@ enum class LaunchFailure {
 struct LaunchResult {
     bool started = false;
     LaunchFailure failure = LaunchFailure::NoFailure;
-    int error = 0;        // errno, where one applies
-    std::string reason;   // for people: what failed, with the system's error text
-    std::string file;     // the texts as given
+    int error = 0;       // errno, where one applies
+    std::string reason;  // for people: what failed, with the system's error text
+    std::string file;    // the texts as given
     std::string directory;
     std::string mappedDirectory;  // the folder on disk (as far as it was found)
     std::string mappedFile;

@@ -39,26 +39,23 @@ struct ChildPlan {
     int maxFd;
 };
 
-void SendReport(int fd, int32_t kind, int32_t value)
-{
+void SendReport(int fd, int32_t kind, int32_t value) {
     const Report report{kind, value};
     while (write(fd, &report, sizeof report) < 0 && errno == EINTR) {
     }
 }
 
-[[noreturn]] void FailChild(int fd, int error)
-{
+[[noreturn]] void FailChild(int fd, int error) {
     SendReport(fd, kFailed, error);
     _exit(127);
 }
 
 // Handlers of ours would run in the child between unblocking and exec; ignored signals stay ignored.
-void ResetSignals()
-{
+void ResetSignals() {
     for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN
-            && current.sa_handler != SIG_DFL) {
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN &&
+            current.sa_handler != SIG_DFL) {
             struct sigaction standard {};
             standard.sa_handler = SIG_DFL;
             sigaction(signal, &standard, nullptr);
@@ -69,8 +66,7 @@ void ResetSignals()
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-bool OpenMissingStandardFds()
-{
+bool OpenMissingStandardFds() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) != fd) {
             return false;
@@ -80,8 +76,7 @@ bool OpenMissingStandardFds()
 }
 
 // Without close_range: list /proc/self/fd with raw getdents64 (no malloc after fork).
-bool MarkCloseOnExecFromProc()
-{
+bool MarkCloseOnExecFromProc() {
     const int dirFd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
         return false;
@@ -114,16 +109,14 @@ bool MarkCloseOnExecFromProc()
     return length == 0;
 }
 
-void MarkCloseOnExecUpTo(int maxFd)
-{
+void MarkCloseOnExecUpTo(int maxFd) {
     for (int fd = 3; fd < maxFd; ++fd) {
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
 }
 
 // Everything above 2, the report pipe included, goes away at exec.
-void MarkOtherFdsCloseOnExec(int maxFd)
-{
+void MarkOtherFdsCloseOnExec(int maxFd) {
     if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
         return;
     }
@@ -132,8 +125,7 @@ void MarkOtherFdsCloseOnExec(int maxFd)
     }
 }
 
-[[noreturn]] void RunProgram(const ChildPlan& plan)
-{
+[[noreturn]] void RunProgram(const ChildPlan& plan) {
     ResetSignals();
     if (chdir(plan.directory) != 0) {
         FailChild(plan.reportFd, errno);
@@ -147,8 +139,7 @@ void MarkOtherFdsCloseOnExec(int maxFd)
 }
 
 // The intermediate process: a new session, then the program's process, then it ends at once.
-[[noreturn]] void RunIntermediate(const ChildPlan& plan)
-{
+[[noreturn]] void RunIntermediate(const ChildPlan& plan) {
     if (setsid() < 0) {
         FailChild(plan.reportFd, errno);
     }
@@ -164,8 +155,7 @@ void MarkOtherFdsCloseOnExec(int maxFd)
 }
 
 // A close-on-exec pipe whose ends lie above 2, so the child's standard descriptors stay free.
-bool OpenReportPipe(int fds[2])
-{
+bool OpenReportPipe(int fds[2]) {
     if (pipe2(fds, O_CLOEXEC) != 0) {
         return false;
     }
@@ -185,18 +175,16 @@ bool OpenReportPipe(int fds[2])
     return true;
 }
 
-int DescriptorLimit()
-{
-    rlimit limit {};
+int DescriptorLimit() {
+    rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 65536) {
         return static_cast<int>(limit.rlim_cur);
     }
     return 65536;
 }
 
-void ReadReports(int fd, SpawnResult& result)
-{
-    Report report {};
+void ReadReports(int fd, SpawnResult& result) {
+    Report report{};
     for (;;) {
         const ssize_t got = read(fd, &report, sizeof report);
         if (got < 0 && errno == EINTR) {
@@ -213,8 +201,7 @@ void ReadReports(int fd, SpawnResult& result)
     }
 }
 
-void Reap(pid_t pid)
-{
+void Reap(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -223,8 +210,7 @@ void Reap(pid_t pid)
 }  // namespace
 
 SpawnResult SpawnDetached(const std::string& program, const std::vector<std::string>& argv,
-                          const std::string& directory)
-{
+                          const std::string& directory) {
     SpawnResult result;
     std::vector<char*> args;
     for (const std::string& arg : argv) {
@@ -237,8 +223,8 @@ SpawnResult SpawnDetached(const std::string& program, const std::vector<std::str
         result.error = errno;
         return result;
     }
-    const ChildPlan plan{program.c_str(), args.data(), environ,
-                         directory.c_str(), report[1], DescriptorLimit()};
+    const ChildPlan plan{program.c_str(),   args.data(), environ,
+                         directory.c_str(), report[1],   DescriptorLimit()};
 
     // No handler of ours may run in the children before they have reset the dispositions.
     sigset_t all;
@@ -268,8 +254,7 @@ SpawnResult SpawnDetached(const std::string& program, const std::vector<std::str
     return result;
 }
 
-std::string FindOnPath(const std::string& name)
-{
+std::string FindOnPath(const std::string& name) {
     std::string folders;
     if (const char* path = std::getenv("PATH"); path != nullptr) {
         folders = path;
@@ -288,8 +273,8 @@ std::string FindOnPath(const std::string& name)
         }
         const std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
         struct stat info {};
-        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-            && access(candidate.c_str(), X_OK) == 0) {
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
     }

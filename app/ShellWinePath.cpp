@@ -24,25 +24,16 @@ struct Location {
     std::vector<std::string> parts;
 };
 
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
-std::string Join(const std::string& folder, std::string_view name)
-{
+std::string Join(const std::string& folder, std::string_view name) {
     std::string joined = folder;
     if (joined.empty() || joined.back() != '/') {
         joined += '/';
@@ -51,8 +42,7 @@ std::string Join(const std::string& folder, std::string_view name)
     return joined;
 }
 
-std::string JoinAll(std::string path, const std::vector<std::string>& parts, size_t from)
-{
+std::string JoinAll(std::string path, const std::vector<std::string>& parts, size_t from) {
     for (size_t i = from; i < parts.size(); ++i) {
         path = Join(path, parts[i]);
     }
@@ -60,8 +50,7 @@ std::string JoinAll(std::string path, const std::vector<std::string>& parts, siz
 }
 
 // Applies the components of `text` to `parts`; false when ".." climbs above the start.
-bool AppendComponents(std::string_view text, std::vector<std::string>& parts)
-{
+bool AppendComponents(std::string_view text, std::vector<std::string>& parts) {
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = pos;
@@ -82,33 +71,19 @@ bool AppendComponents(std::string_view text, std::vector<std::string>& parts)
     return true;
 }
 
-bool IsDriveLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool HasDrive(std::string_view text)
-{
-    return text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == ':';
-}
+bool HasDrive(std::string_view text) { return text.size() >= 2 && IsDriveLetter(text[0]) && text[1] == ':'; }
 
-bool IsNetworkOrDevice(std::string_view text)
-{
+bool IsNetworkOrDevice(std::string_view text) {
     return text.size() >= 2 && text[0] == '\\' && IsSeparator(text[1]);
 }
 
-bool IsPosixAbsolute(std::string_view text)
-{
-    return !text.empty() && text[0] == '/';
-}
+bool IsPosixAbsolute(std::string_view text) { return !text.empty() && text[0] == '/'; }
 
-bool IsRooted(std::string_view text)
-{
-    return !text.empty() && text[0] == '\\';
-}
+bool IsRooted(std::string_view text) { return !text.empty() && text[0] == '\\'; }
 
-Location DriveRoot(char letter)
-{
+Location DriveRoot(char letter) {
     Location location;
     const MappedPath prefix = WinePrefix();
     if (!prefix.Ok()) {
@@ -130,8 +105,7 @@ Location DriveRoot(char letter)
 }
 
 // An absolute name of either kind; NotAbsolute for a relative one.
-Location ParseAbsolute(std::string_view text)
-{
+Location ParseAbsolute(std::string_view text) {
     Location location;
     if (text.empty()) {
         location.error = PathError::Empty;
@@ -162,22 +136,19 @@ Location ParseAbsolute(std::string_view text)
     return location;
 }
 
-bool IsFolder(const std::string& path)
-{
+bool IsFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool Exists(const std::string& path)
-{
+bool Exists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
 }
 
 // The entry of `folder` that `name` stands for, or nullopt with `error` set.
 std::optional<std::string> MatchEntry(const std::string& folder, const std::string& name, bool wantFolder,
-                                      int& error)
-{
+                                      int& error) {
     auto fits = [&](const std::string& entry) {
         const std::string path = Join(folder, entry);
         return wantFolder ? IsFolder(path) : Exists(path);
@@ -207,8 +178,7 @@ std::optional<std::string> MatchEntry(const std::string& folder, const std::stri
     return std::nullopt;
 }
 
-MappedPath Resolve(const Location& location, bool lastIsFile)
-{
+MappedPath Resolve(const Location& location, bool lastIsFile) {
     MappedPath mapped;
     if (location.error != PathError::NoError) {
         mapped.error = location.error;
@@ -240,8 +210,7 @@ MappedPath Resolve(const Location& location, bool lastIsFile)
     return mapped;
 }
 
-std::string HomeFolder()
-{
+std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') {
         return home;
@@ -252,8 +221,7 @@ std::string HomeFolder()
 
 }  // namespace
 
-MappedPath WinePrefix()
-{
+MappedPath WinePrefix() {
     MappedPath prefix;
     const char* configured = std::getenv("WINEPREFIX");
     if (configured != nullptr && *configured != '\0') {
@@ -269,13 +237,9 @@ MappedPath WinePrefix()
     return prefix;
 }
 
-MappedPath MapDirectory(std::string_view directory)
-{
-    return Resolve(ParseAbsolute(directory), false);
-}
+MappedPath MapDirectory(std::string_view directory) { return Resolve(ParseAbsolute(directory), false); }
 
-MappedPath MapFile(std::string_view file, std::string_view directory)
-{
+MappedPath MapFile(std::string_view file, std::string_view directory) {
     if (file.empty()) {
         MappedPath mapped;
         mapped.error = PathError::Empty;
@@ -291,25 +255,24 @@ MappedPath MapFile(std::string_view file, std::string_view directory)
     return Resolve(location, true);
 }
 
-std::string DescribePathError(PathError error)
-{
+std::string DescribePathError(PathError error) {
     switch (error) {
-    case PathError::NoError:
-        return "";
-    case PathError::Empty:
-        return "No name was given";
-    case PathError::NotAbsolute:
-        return "The folder name is not a full path";
-    case PathError::Unsupported:
-        return "Network and device paths are not supported";
-    case PathError::BadPrefix:
-        return "WINEPREFIX is not an absolute path, or no home folder is known";
-    case PathError::NoSuchDrive:
-        return "The drive is not set up in the Wine prefix";
-    case PathError::OutsideDrive:
-        return "The name leads outside its drive";
-    case PathError::NotFound:
-        return "Not found";
+        case PathError::NoError:
+            return "";
+        case PathError::Empty:
+            return "No name was given";
+        case PathError::NotAbsolute:
+            return "The folder name is not a full path";
+        case PathError::Unsupported:
+            return "Network and device paths are not supported";
+        case PathError::BadPrefix:
+            return "WINEPREFIX is not an absolute path, or no home folder is known";
+        case PathError::NoSuchDrive:
+            return "The drive is not set up in the Wine prefix";
+        case PathError::OutsideDrive:
+            return "The name leads outside its drive";
+        case PathError::NotFound:
+            return "Not found";
     }
     return "";
 }

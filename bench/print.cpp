@@ -36,11 +36,13 @@ QString MakeDefaultQueue(int dpi) {
     const std::string queue = "kovra_bench_" + std::to_string(dpi);
     const std::string ppdPath = Env("KOVRA_CUPS_DIR") + "/" + queue + ".ppd";
     QFile source(QString::fromStdString(Env("KOVRA_CUPS_PPD")));
-    if (!source.open(QIODevice::ReadOnly)) throw std::runtime_error("no printer description in KOVRA_CUPS_PPD");
+    if (!source.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no printer description in KOVRA_CUPS_PPD");
     QByteArray text = source.readAll();
     text.replace("*DefaultResolution: 600dpi", "*DefaultResolution: " + QByteArray::number(dpi) + "dpi");
     QFile ppd(QString::fromStdString(ppdPath));
-    if (!ppd.open(QIODevice::WriteOnly) || ppd.write(text) != text.size()) throw std::runtime_error("cannot write " + ppdPath);
+    if (!ppd.open(QIODevice::WriteOnly) || ppd.write(text) != text.size())
+        throw std::runtime_error("cannot write " + ppdPath);
     ppd.close();
     const std::string output = Env("KOVRA_CUPS_OUT") + "/" + queue + ".pdf";
     Run("lpadmin -p " + queue + " -E -v file://" + output + " -P " + ppdPath);
@@ -63,7 +65,8 @@ struct Printed {
 Printed PrintForm(TForm& form, const QString& output) {
     QFile::remove(output);
     TPrinter printer;
-    PrintFormImage(printer, [&] { return form.GetFormImage(); }, form.PixelsPerInch());
+    PrintFormImage(
+        printer, [&] { return form.GetFormImage(); }, form.PixelsPerInch());
     for (int attempt = 0; attempt < 600 && !AllJobsEnded(); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return {printer.Resolution().width(), QFileInfo(output).size()};

@@ -74,7 +74,8 @@ bool WaitExposed(QWidget& a, QWidget& b) {
     waited.start();
     while (waited.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (a.windowHandle() && a.windowHandle()->isExposed() && b.windowHandle() && b.windowHandle()->isExposed())
+        if (a.windowHandle() && a.windowHandle()->isExposed() && b.windowHandle() &&
+            b.windowHandle()->isExposed())
             return true;
     }
     return false;
@@ -84,15 +85,16 @@ void MeasureForm(TForm& form, int rounds, int batch) {
     // The first full paint decodes the window's pictures; what follows are repaints.
     const QImage picture = form.GetFormImage().convertToFormat(kScreenFormat);
     QImage target(picture.size(), kScreenFormat);
-    Alternate("repaint_image", form, rounds, batch,
-              [&] {
-                  QPainter painter(&target);
-                  form.PaintTo(painter);
-              },
-              [&] {
-                  QPainter painter(&target);
-                  painter.drawImage(0, 0, picture);
-              });
+    Alternate(
+        "repaint_image", form, rounds, batch,
+        [&] {
+            QPainter painter(&target);
+            form.PaintTo(painter);
+        },
+        [&] {
+            QPainter painter(&target);
+            painter.drawImage(0, 0, picture);
+        });
 
     PlainWindow plain(picture);
     plain.move(0, 0);  // beside the centred window on the wide screen of run.sh: neither covers the other
@@ -102,7 +104,8 @@ void MeasureForm(TForm& form, int rounds, int batch) {
         std::fprintf(stderr, "bench_repaint: %s was not exposed\n", form.objectName().toUtf8().constData());
         std::exit(1);
     }
-    Alternate("repaint_screen", form, rounds, batch, [&] { form.repaint(); }, [&] { plain.repaint(); });
+    Alternate(
+        "repaint_screen", form, rounds, batch, [&] { form.repaint(); }, [&] { plain.repaint(); });
     plain.hide();
     form.Hide();
     QCoreApplication::processEvents();

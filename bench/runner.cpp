@@ -106,9 +106,10 @@ RunResult Spawn(const std::vector<std::string>& argv, const std::string& log, bo
     if (result.status != 0) {
         std::string command;
         for (const std::string& arg : argv) command += arg + " ";
-        throw std::runtime_error(command + (timedOut ? "did not end in time" : "failed with status " +
-                                                                                  std::to_string(result.status)) +
-                                 " (log: " + log + ")");
+        throw std::runtime_error(
+            command +
+            (timedOut ? "did not end in time" : "failed with status " + std::to_string(result.status)) +
+            " (log: " + log + ")");
     }
     return result;
 }
@@ -151,7 +152,7 @@ struct Row {
     std::string baseline;
     std::vector<double> ratios;  // one per round
     std::string goal;
-    double limit;  // the goal is met when the median ratio is at most this
+    double limit;      // the goal is met when the median ratio is at most this
     double floor = 0;  // ... and at least this
     std::string note;
 };
@@ -169,9 +170,10 @@ void PrintTable(const std::vector<Row>& rows) {
         const double median = Median(row.ratios);
         const bool met = median <= row.limit + 1e-9 && median >= row.floor - 1e-9;
         const char* verdict = row.limit >= kNoLimit ? "see note" : met ? "yes" : "**no**";
-        std::printf("| %s | %s | %s | %.3f | %.3f-%.3f, %zu | %s | %s | %s |\n", row.figure.c_str(), row.ours.c_str(),
-                    row.baseline.c_str(), median, Quantile(row.ratios, 0.25), Quantile(row.ratios, 0.75),
-                    row.ratios.size(), row.goal.c_str(), verdict, row.note.c_str());
+        std::printf("| %s | %s | %s | %.3f | %.3f-%.3f, %zu | %s | %s | %s |\n", row.figure.c_str(),
+                    row.ours.c_str(), row.baseline.c_str(), median, Quantile(row.ratios, 0.25),
+                    Quantile(row.ratios, 0.75), row.ratios.size(), row.goal.c_str(), verdict,
+                    row.note.c_str());
     }
 }
 
@@ -224,11 +226,12 @@ void StartupAndMemory(const Options& options, std::vector<Row>& rows) {
         allOverhead.push_back((oursAll.back() - allowAll.back()) / kMiB);
         surfaces.push_back(Need(a, "extra_surface_bytes") / kMiB);
     }
-    rows.push_back({"Start-up: process start to the main menu's first frame", Format("%.1f ms", Median(oursMs)),
-                    Format("%.1f ms", Median(baseMs)), timeRatios, "<= 1.00", 1.00, 0,
-                    "six windows built; baseline: one plain window"});
+    rows.push_back({"Start-up: process start to the main menu's first frame",
+                    Format("%.1f ms", Median(oursMs)), Format("%.1f ms", Median(baseMs)), timeRatios,
+                    "<= 1.00", 1.00, 0, "six windows built; baseline: one plain window"});
     rows.push_back({"Peak memory after start-up (VmHWM)", Format("%.1f MiB", Median(oursStart) / kMiB),
-                    Format("%.1f MiB", Median(allowStart) / kMiB), startRatios, "nothing of note", kNoLimit, 0,
+                    Format("%.1f MiB", Median(allowStart) / kMiB), startRatios, "nothing of note", kNoLimit,
+                    0,
                     Format("overhead %.1f MiB", Median(startOverhead)) +
                         Format("; pictures held %.1f MiB", decodedStart / kMiB)});
     rows.push_back({"Peak memory, all " + Format("%.0f", windows) + " windows shown and painted",
@@ -301,9 +304,9 @@ void Decode(const Options& options, std::vector<Row>& rows) {
             djpegMs.push_back(times[2] - times[3]);
             ratios.push_back(oursMs.back() / djpegMs.back());
         }
-        rows.push_back({"Decode " + file.filename().string() + " (CPU time)", Format("%.2f ms", Median(oursMs)),
-                        Format("%.2f ms", Median(djpegMs)), ratios, "<= 1.05", 1.05, 0,
-                        "baseline: djpeg -dct float; both less a run on a 16x16 JPEG"});
+        rows.push_back({"Decode " + file.filename().string() + " (CPU time)",
+                        Format("%.2f ms", Median(oursMs)), Format("%.2f ms", Median(djpegMs)), ratios,
+                        "<= 1.05", 1.05, 0, "baseline: djpeg -dct float; both less a run on a 16x16 JPEG"});
     }
 }
 
@@ -312,10 +315,11 @@ void Decode(const Options& options, std::vector<Row>& rows) {
 
 void Repaint(const Options& options, std::vector<Row>& rows) {
     const int batch = 20;
-    Progress("repaint, " + std::to_string(options.rounds * 2) + " rounds of " + std::to_string(batch) + " paints");
-    const RunResult run = Spawn({options.bin + "/bench_repaint", std::to_string(options.rounds * 2),
-                                 std::to_string(batch)},
-                                options.work + "/repaint.log", false, 300);
+    Progress("repaint, " + std::to_string(options.rounds * 2) + " rounds of " + std::to_string(batch) +
+             " paints");
+    const RunResult run =
+        Spawn({options.bin + "/bench_repaint", std::to_string(options.rounds * 2), std::to_string(batch)},
+              options.work + "/repaint.log", false, 300);
     struct Samples {
         std::vector<double> ours, base, ratios;
     };
@@ -325,7 +329,8 @@ void Repaint(const Options& options, std::vector<Row>& rows) {
     double oursNs, baseNs;
     while (lines >> kind >> form >> oursNs >> baseNs) {
         const std::string key = kind + " " + form;
-        auto found = std::find_if(series.begin(), series.end(), [&](const auto& s) { return s.first == key; });
+        auto found =
+            std::find_if(series.begin(), series.end(), [&](const auto& s) { return s.first == key; });
         if (found == series.end()) found = series.insert(series.end(), {key, {}});
         found->second.ours.push_back(oursNs / 1e3);
         found->second.base.push_back(baseNs / 1e3);
@@ -336,11 +341,12 @@ void Repaint(const Options& options, std::vector<Row>& rows) {
             const bool onScreen = key.rfind("repaint_screen", 0) == 0;
             if (onScreen != screen) continue;
             const std::string formName = key.substr(key.find(' ') + 1);
-            rows.push_back({"Repaint " + formName + (onScreen ? ", on screen (repaint + flush)" : ", into an image"),
-                            Format("%.0f us", Median(samples.ours)), Format("%.0f us", Median(samples.base)),
-                            samples.ratios, "<= 1.10", 1.10, 0,
-                            onScreen ? "baseline: plain window whose paint is one drawImage"
-                                     : "baseline: one drawImage of an RGB32 image of the same size"});
+            rows.push_back(
+                {"Repaint " + formName + (onScreen ? ", on screen (repaint + flush)" : ", into an image"),
+                 Format("%.0f us", Median(samples.ours)), Format("%.0f us", Median(samples.base)),
+                 samples.ratios, "<= 1.10", 1.10, 0,
+                 onScreen ? "baseline: plain window whose paint is one drawImage"
+                          : "baseline: one drawImage of an RGB32 image of the same size"});
         }
     }
 }
@@ -354,7 +360,8 @@ void Printing(const Options& options, std::vector<Row>& rows) {
         return;
     }
     Progress("printing every window at 300 and at 1200 dpi");
-    const RunResult run = Spawn({options.bin + "/bench_print", "300", "1200"}, options.work + "/print.log", false, 300);
+    const RunResult run =
+        Spawn({options.bin + "/bench_print", "300", "1200"}, options.work + "/print.log", false, 300);
     std::map<std::string, std::map<int, double>> bytes;  // form -> dpi -> bytes
     std::vector<std::string> order;
     std::istringstream lines(run.out);
@@ -370,8 +377,13 @@ void Printing(const Options& options, std::vector<Row>& rows) {
         if (!sizes.count(300) || !sizes.count(1200))
             throw std::runtime_error("printing " + name + ": the printer did not take both resolutions");
         rows.push_back({"Print " + name + ": bytes to the print service, 1200 vs 300 dpi",
-                        Format("%.0f B", sizes.at(1200)), Format("%.0f B", sizes.at(300)),
-                        {sizes.at(1200) / sizes.at(300)}, "= 1.00", 1.0, 1.0, "one job each"});
+                        Format("%.0f B", sizes.at(1200)),
+                        Format("%.0f B", sizes.at(300)),
+                        {sizes.at(1200) / sizes.at(300)},
+                        "= 1.00",
+                        1.0,
+                        1.0,
+                        "one job each"});
     }
 }
 
@@ -379,11 +391,16 @@ Options Parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
-        if (key == "--bin") options.bin = argv[i + 1];
-        else if (key == "--assets") options.assets = argv[i + 1];
-        else if (key == "--work") options.work = argv[i + 1];
-        else if (key == "--rounds") options.rounds = std::max(3, std::atoi(argv[i + 1]));
-        else throw std::runtime_error("unknown option " + key);
+        if (key == "--bin")
+            options.bin = argv[i + 1];
+        else if (key == "--assets")
+            options.assets = argv[i + 1];
+        else if (key == "--work")
+            options.work = argv[i + 1];
+        else if (key == "--rounds")
+            options.rounds = std::max(3, std::atoi(argv[i + 1]));
+        else
+            throw std::runtime_error("unknown option " + key);
     }
     if (options.bin.empty() || options.assets.empty())
         throw std::runtime_error("usage: bench_runner --bin DIR --assets DIR [--rounds N] [--work DIR]");

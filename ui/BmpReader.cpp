@@ -12,10 +12,14 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::int64_t kMaxSide = 32768;  // far beyond any picture of ours; bounds the allocation
 
-std::uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
 std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
-[[noreturn]] void Invalid(const std::string& why) { throw EInvalidGraphic("Bitmap image is not valid: " + why); }
+[[noreturn]] void Invalid(const std::string& why) {
+    throw EInvalidGraphic("Bitmap image is not valid: " + why);
+}
 
 }  // namespace
 
@@ -30,7 +34,8 @@ BmpLayout ReadBmpLayout(const unsigned char* data, std::size_t size) {
     if (Le16(data + 26) != 1) Invalid("planes must be 1");
     if (Le16(data + 28) != 24) Invalid("only 24 bits per pixel are supported");
     if (Le32(data + 30) != 0) Invalid("compressed bitmaps are not supported");
-    if (width <= 0 || width > kMaxSide || height == 0 || std::llabs(height) > kMaxSide) Invalid("bad dimensions");
+    if (width <= 0 || width > kMaxSide || height == 0 || std::llabs(height) > kMaxSide)
+        Invalid("bad dimensions");
     const std::size_t offset = Le32(data + 10);
     if (offset < kFileHeaderSize + infoSize || offset > size) Invalid("bad pixel data offset");
     const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
@@ -39,7 +44,9 @@ BmpLayout ReadBmpLayout(const unsigned char* data, std::size_t size) {
     return {int(width), int(rows), height > 0, offset, stride};
 }
 
-QImage ReadBmp(const unsigned char* data, std::size_t size) { return ReadBmpPixels(data, ReadBmpLayout(data, size)); }
+QImage ReadBmp(const unsigned char* data, std::size_t size) {
+    return ReadBmpPixels(data, ReadBmpLayout(data, size));
+}
 
 QImage ReadBmpPixels(const unsigned char* data, const BmpLayout& layout) {
     QImage image(layout.width, layout.height, QImage::Format_RGB32);

@@ -7,8 +7,8 @@
 // Where a bitmap's pixels lie in its file, as its headers say.
 struct BmpLayout {
     int width = 0;
-    int height = 0;         // rows, always positive
-    bool bottomUp = true;   // rows stored from the bottom row upward
+    int height = 0;        // rows, always positive
+    bool bottomUp = true;  // rows stored from the bottom row upward
     std::size_t pixelOffset = 0;
     std::size_t stride = 0;
 };

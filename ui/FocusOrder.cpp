@@ -20,8 +20,9 @@ void CollectTabStops(const TWinControl& container, std::vector<TWinControl*>& st
     std::vector<TWinControl*> windowed;
     for (const auto& control : container.Controls())
         if (auto* child = dynamic_cast<TWinControl*>(control.get())) windowed.push_back(child);
-    std::stable_sort(windowed.begin(), windowed.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    std::stable_sort(windowed.begin(), windowed.end(), [](const TWinControl* a, const TWinControl* b) {
+        return a->TabOrder() < b->TabOrder();
+    });
     for (TWinControl* child : windowed) {
         if (IsTabStop(*child)) stops.push_back(child);
         CollectTabStops(*child, stops);
@@ -47,7 +48,9 @@ bool MoveFocus(TWinControl& window, bool forward) {
     if (stops.empty()) return false;
     const int count = int(stops.size());
     const QWidget* current = window.focusWidget();
-    const auto holds = [current](const QWidget* stop) { return stop == current || stop->isAncestorOf(current); };
+    const auto holds = [current](const QWidget* stop) {
+        return stop == current || stop->isAncestorOf(current);
+    };
     const auto found = std::find_if(stops.begin(), stops.end(), holds);
     int next = forward ? 0 : count - 1;
     if (found != stops.end()) next = (int(found - stops.begin()) + (forward ? 1 : count - 1)) % count;

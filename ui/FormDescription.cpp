@@ -8,9 +8,12 @@ bool DefaultWordWrap(ElementKind kind) { return kind == ElementKind::TMemo; }
 
 TColor DefaultColor(ElementKind kind, TColor parentColor) {
     switch (kind) {
-    case ElementKind::TMemo: return clWindow;
-    case ElementKind::TPanel: return clBtnFace;
-    default: return parentColor;
+        case ElementKind::TMemo:
+            return clWindow;
+        case ElementKind::TPanel:
+            return clBtnFace;
+        default:
+            return parentColor;
     }
 }
 

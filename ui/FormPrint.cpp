@@ -9,8 +9,7 @@
 namespace {
 
 // The image as the page takes it: 24-bit RGB, whatever the screen's format.
-QImage DeviceIndependent(const QImage& image)
-{
+QImage DeviceIndependent(const QImage& image) {
     if (image.isNull()) {
         throw EOutOfMemory();
     }
@@ -21,8 +20,7 @@ QImage DeviceIndependent(const QImage& image)
     return rgb;
 }
 
-void DrawFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage, int pixelsPerInch)
-{
+void DrawFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage, int pixelsPerInch) {
     try {
         const QImage image = DeviceIndependent(getFormImage());
         const QSize printed = PrintedSize(image.size(), printer.Resolution(), pixelsPerInch);
@@ -34,8 +32,7 @@ void DrawFormImage(TPrinter& printer, const std::function<QImage()>& getFormImag
 
 }  // namespace
 
-void PrintFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage, int pixelsPerInch)
-{
+void PrintFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage, int pixelsPerInch) {
     printer.BeginDoc();
     try {
         DrawFormImage(printer, getFormImage, pixelsPerInch);
@@ -50,7 +47,6 @@ void PrintFormImage(TPrinter& printer, const std::function<QImage()>& getFormIma
     printer.EndDoc();
 }
 
-void PrintFormImage(const std::function<QImage()>& getFormImage, int pixelsPerInch)
-{
+void PrintFormImage(const std::function<QImage()>& getFormImage, int pixelsPerInch) {
     PrintFormImage(*Printer(), getFormImage, pixelsPerInch);
 }

@@ -13,12 +13,18 @@ namespace {
 // scheme colours are fixed rather than taken from whatever style is active.
 QColor SchemeColor(TColor color) {
     switch (color) {
-    case clWindowText: return QColor(0, 0, 0);
-    case clWindow: return QColor(255, 255, 255);
-    case clBtnFace: return QColor(212, 208, 200);
-    case clBtnHighlight: return QColor(255, 255, 255);
-    case clBtnShadow: return QColor(128, 128, 128);
-    default: return QColor(0, 0, 0);
+        case clWindowText:
+            return QColor(0, 0, 0);
+        case clWindow:
+            return QColor(255, 255, 255);
+        case clBtnFace:
+            return QColor(212, 208, 200);
+        case clBtnHighlight:
+            return QColor(255, 255, 255);
+        case clBtnShadow:
+            return QColor(128, 128, 128);
+        default:
+            return QColor(0, 0, 0);
     }
 }
 

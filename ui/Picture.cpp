@@ -11,7 +11,9 @@
 namespace {
 int decodeCount = 0;
 
-const unsigned char* Bytes(const QByteArray& array) { return reinterpret_cast<const unsigned char*>(array.constData()); }
+const unsigned char* Bytes(const QByteArray& array) {
+    return reinterpret_cast<const unsigned char*>(array.constData());
+}
 }  // namespace
 
 TJPEGImage::TJPEGImage(QByteArray bytes) : bytes_(std::move(bytes)) {
@@ -58,6 +60,7 @@ std::unique_ptr<TGraphic> LoadPicture(const PictureRef& picture) {
     if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
         throw EInvalidGraphic("Built-in picture missing: " + std::string(picture.Resource));
     // The resource lives in the binary for the whole run, so its bytes are used in place.
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
     return LoadGraphic(picture.Format, std::move(bytes));
 }

@@ -11,15 +11,13 @@
 namespace {
 
 // Fixed decimals keep the document's length the same at every resolution.
-std::string Number(double value)
-{
+std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", value);
     return text;
 }
 
-QByteArray FlateRgb(const QImage& image)
-{
+QByteArray FlateRgb(const QImage& image) {
     const qsizetype rowBytes = qsizetype(image.width()) * 3;
     QByteArray raw;
     raw.resize(rowBytes * image.height());
@@ -35,8 +33,7 @@ QByteArray FlateRgb(const QImage& image)
 }
 
 // Placement of one image in PDF user space (origin bottom-left, points).
-std::string ImageDrawing(const TPageSettings& page, const TPrintedImage& placed, int index)
-{
+std::string ImageDrawing(const TPageSettings& page, const TPrintedImage& placed, int index) {
     const QRectF area = page.PrintableAreaPoints();
     const double scaleX = 72.0 / page.dotsPerInch.width();
     const double scaleY = 72.0 / page.dotsPerInch.height();
@@ -48,11 +45,11 @@ std::string ImageDrawing(const TPageSettings& page, const TPrintedImage& placed,
            " cm /Im" + std::to_string(index) + " Do Q\n";
 }
 
-std::string PageContents(const TPageSettings& page, const std::vector<TPrintedImage>& images)
-{
+std::string PageContents(const TPageSettings& page, const std::vector<TPrintedImage>& images) {
     const QRectF area = page.PrintableAreaPoints();
-    std::string contents = "q " + Number(area.left()) + " " + Number(page.paperPoints.height() - area.bottom()) +
-                           " " + Number(area.width()) + " " + Number(area.height()) + " re W n\n";
+    std::string contents = "q " + Number(area.left()) + " " +
+                           Number(page.paperPoints.height() - area.bottom()) + " " + Number(area.width()) +
+                           " " + Number(area.height()) + " re W n\n";
     for (size_t i = 0; i < images.size(); ++i) {
         contents += ImageDrawing(page, images[i], int(i));
     }
@@ -63,8 +60,7 @@ class TPdfBuilder {
 public:
     TPdfBuilder() { out_.append("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"); }
 
-    void Object(int number, const std::string& body, const QByteArray& stream = {}, bool isStream = false)
-    {
+    void Object(int number, const std::string& body, const QByteArray& stream = {}, bool isStream = false) {
         offsets_.resize(std::max<size_t>(offsets_.size(), size_t(number) + 1));
         offsets_[size_t(number)] = out_.size();
         out_.append(std::to_string(number) + " 0 obj\n" + body);
@@ -76,8 +72,7 @@ public:
         out_.append("\nendobj\n");
     }
 
-    QByteArray Finish()
-    {
+    QByteArray Finish() {
         const qsizetype xref = out_.size();
         out_.append("xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n");
         for (size_t i = 1; i < offsets_.size(); ++i) {
@@ -97,8 +92,7 @@ private:
 
 }  // namespace
 
-QByteArray WritePdfPage(const TPageSettings& page, const std::vector<TPrintedImage>& images)
-{
+QByteArray WritePdfPage(const TPageSettings& page, const std::vector<TPrintedImage>& images) {
     try {
         constexpr int kFirstImage = 5;
         std::string resources;
@@ -110,17 +104,17 @@ QByteArray WritePdfPage(const TPageSettings& page, const std::vector<TPrintedIma
         TPdfBuilder pdf;
         pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
         pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Number(page.paperPoints.width()) + " " +
-                          Number(page.paperPoints.height()) + "] /Resources << /XObject << " + resources +
-                          ">> >> /Contents 4 0 R >>");
-        pdf.Object(4, "<< /Length " + std::to_string(contents.size()) + " >>", QByteArray::fromStdString(contents),
-                   true);
+        pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Number(page.paperPoints.width()) +
+                          " " + Number(page.paperPoints.height()) + "] /Resources << /XObject << " +
+                          resources + ">> >> /Contents 4 0 R >>");
+        pdf.Object(4, "<< /Length " + std::to_string(contents.size()) + " >>",
+                   QByteArray::fromStdString(contents), true);
         for (size_t i = 0; i < images.size(); ++i) {
             const QImage& image = images[i].image;
             const QByteArray data = FlateRgb(image);
             pdf.Object(kFirstImage + int(i),
-                       "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width()) + " /Height " +
-                           std::to_string(image.height()) +
+                       "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width()) +
+                           " /Height " + std::to_string(image.height()) +
                            " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length " +
                            std::to_string(data.size()) + " >>",
                        data, true);

@@ -26,38 +26,33 @@ struct TIppDeleter {
 };
 using TIpp = std::unique_ptr<ipp_t, TIppDeleter>;
 
-std::string PrinterUri(const std::string& printer)
-{
+std::string PrinterUri(const std::string& printer) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printer.c_str());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", printer.c_str());
     return uri;
 }
 
-ipp_t* PrinterRequest(ipp_op_t operation, const std::string& printer, const std::vector<const char*>& attributes)
-{
+ipp_t* PrinterRequest(ipp_op_t operation, const std::string& printer,
+                      const std::vector<const char*>& attributes) {
     ipp_t* request = ippNewRequest(operation);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(printer).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 PrinterUri(printer).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(attributes.size()),
                   nullptr, attributes.data());
     return request;
 }
 
-int IntegerIn(ipp_t* collection, const char* name, int fallback)
-{
+int IntegerIn(ipp_t* collection, const char* name, int fallback) {
     ipp_attribute_t* attribute = collection ? ippFindAttribute(collection, name, IPP_TAG_INTEGER) : nullptr;
     return attribute ? ippGetInteger(attribute, 0) : fallback;
 }
 
 // IPP gives media in hundredths of a millimetre.
-double Points(int hundredthsOfMm)
-{
-    return hundredthsOfMm * 72.0 / 2540.0;
-}
+double Points(int hundredthsOfMm) { return hundredthsOfMm * 72.0 / 2540.0; }
 
-void ReadMedia(ipp_t* response, TPageSettings& page)
-{
+void ReadMedia(ipp_t* response, TPageSettings& page) {
     if (ipp_attribute_t* media = ippFindAttribute(response, "media-default", IPP_TAG_ZERO)) {
         if (const char* keyword = ippGetString(media, 0, nullptr)) {
             page.media = keyword;
@@ -94,8 +89,7 @@ void ReadMedia(ipp_t* response, TPageSettings& page)
     page.marginsPoints = QMarginsF(Points(left), Points(top), Points(right), Points(bottom));
 }
 
-void ReadOrientation(ipp_t* response, TPageSettings& page)
-{
+void ReadOrientation(ipp_t* response, TPageSettings& page) {
     ipp_attribute_t* orientation = ippFindAttribute(response, "orientation-requested-default", IPP_TAG_ENUM);
     const int value = orientation ? ippGetInteger(orientation, 0) : IPP_ORIENT_PORTRAIT;
     page.landscape = value == IPP_ORIENT_LANDSCAPE || value == IPP_ORIENT_REVERSE_LANDSCAPE;
@@ -107,9 +101,9 @@ void ReadOrientation(ipp_t* response, TPageSettings& page)
     }
 }
 
-void ReadResolution(ipp_t* response, TPageSettings& page)
-{
-    ipp_attribute_t* resolution = ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION);
+void ReadResolution(ipp_t* response, TPageSettings& page) {
+    ipp_attribute_t* resolution =
+        ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION);
     if (!resolution) {
         return;
     }
@@ -127,8 +121,7 @@ void ReadResolution(ipp_t* response, TPageSettings& page)
 
 }  // namespace
 
-TPrintService::TPrintService(std::string server) : server_(std::move(server))
-{
+TPrintService::TPrintService(std::string server) : server_(std::move(server)) {
     if (server_.empty()) {
         server_ = cupsServer();
         port_ = ippPort();
@@ -144,18 +137,11 @@ TPrintService::TPrintService(std::string server) : server_(std::move(server))
     }
 }
 
-TPrintService::~TPrintService()
-{
-    Close();
-}
+TPrintService::~TPrintService() { Close(); }
 
-void TPrintService::Arm()
-{
-    deadline_ = std::chrono::steady_clock::now() + kAnswerTimeout;
-}
+void TPrintService::Arm() { deadline_ = std::chrono::steady_clock::now() + kAnswerTimeout; }
 
-int TPrintService::OnTimeout(http_t*, void* data)
-{
+int TPrintService::OnTimeout(http_t*, void* data) {
     auto* self = static_cast<TPrintService*>(data);
     // Nothing may unwind through libcups.
     try {
@@ -167,8 +153,7 @@ int TPrintService::OnTimeout(http_t*, void* data)
     return std::chrono::steady_clock::now() < self->deadline_ ? 1 : 0;
 }
 
-void TPrintService::Connect()
-{
+void TPrintService::Connect() {
     if (http_) {
         return;
     }
@@ -181,8 +166,7 @@ void TPrintService::Connect()
     httpSetTimeout(http_, kPollSeconds, &TPrintService::OnTimeout, this);
 }
 
-void TPrintService::Close()
-{
+void TPrintService::Close() {
     if (http_) {
         httpClose(http_);
         http_ = nullptr;
@@ -191,8 +175,7 @@ void TPrintService::Close()
 
 // libcups keeps the system's error number of a failed connect to itself, so
 // the connect is tried once more by hand to learn it.
-int TPrintService::ConnectErrno() const
-{
+int TPrintService::ConnectErrno() const {
     if (server_.front() == '/') {
         sockaddr_un address{};
         address.sun_family = AF_LOCAL;
@@ -224,14 +207,12 @@ int TPrintService::ConnectErrno() const
     return code;
 }
 
-void TPrintService::RaiseConnectionError() const
-{
+void TPrintService::RaiseConnectionError() const {
     const int code = http_ ? httpError(http_) : 0;
     RaiseSystemError(code ? code : ConnectErrno());
 }
 
-void TPrintService::RaiseJobError() const
-{
+void TPrintService::RaiseJobError() const {
     if (const int code = http_ ? httpError(http_) : 0) {
         RaiseSystemError(code);
     }
@@ -239,12 +220,12 @@ void TPrintService::RaiseJobError() const
     throw EPrinter(text.empty() ? ippErrorString(cupsLastError()) : text);
 }
 
-std::vector<std::string> TPrintService::PrinterNames()
-{
+std::vector<std::string> TPrintService::PrinterNames() {
     Arm();
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
     TIpp response(cupsDoRequest(http_, request, "/"));
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return {};
@@ -255,15 +236,15 @@ std::vector<std::string> TPrintService::PrinterNames()
     std::vector<std::string> names;
     for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute;
          attribute = ippNextAttribute(response.get())) {
-        if (ippGetValueTag(attribute) == IPP_TAG_NAME && std::strcmp(ippGetName(attribute), "printer-name") == 0) {
+        if (ippGetValueTag(attribute) == IPP_TAG_NAME &&
+            std::strcmp(ippGetName(attribute), "printer-name") == 0) {
             names.emplace_back(ippGetString(attribute, 0, nullptr));
         }
     }
     return names;
 }
 
-std::string TPrintService::DefaultPrinter()
-{
+std::string TPrintService::DefaultPrinter() {
     Arm();
     const char* name = cupsGetDefault2(http_);
     if (name) {
@@ -276,14 +257,14 @@ std::string TPrintService::DefaultPrinter()
     RaiseConnectionError();
 }
 
-std::optional<TPageSettings> TPrintService::PageSettings(const std::string& printer)
-{
+std::optional<TPageSettings> TPrintService::PageSettings(const std::string& printer) {
     Arm();
-    TIpp response(cupsDoRequest(http_,
-                                PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
-                                               {"media-default", "media-col-default", "orientation-requested-default",
-                                                "printer-resolution-default", "copies-default"}),
-                                "/"));
+    TIpp response(
+        cupsDoRequest(http_,
+                      PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
+                                     {"media-default", "media-col-default", "orientation-requested-default",
+                                      "printer-resolution-default", "copies-default"}),
+                      "/"));
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return std::nullopt;
     }
@@ -298,10 +279,10 @@ std::optional<TPageSettings> TPrintService::PageSettings(const std::string& prin
     return page;
 }
 
-bool TPrintService::PrinterExists(const std::string& printer)
-{
+bool TPrintService::PrinterExists(const std::string& printer) {
     Arm();
-    TIpp response(cupsDoRequest(http_, PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, {"printer-name"}), "/"));
+    TIpp response(
+        cupsDoRequest(http_, PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, {"printer-name"}), "/"));
     if (response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
         return true;
     }
@@ -311,18 +292,17 @@ bool TPrintService::PrinterExists(const std::string& printer)
     return false;
 }
 
-int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobName, const TPageSettings& page,
-                             const QByteArray& pdf)
-{
+int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobName,
+                             const TPageSettings& page, const QByteArray& pdf) {
     cups_option_t* options = nullptr;
     int optionCount = 0;
     if (!page.media.empty()) {
         optionCount = cupsAddOption("media", page.media.c_str(), optionCount, &options);
     }
     const QSize dpi = page.dotsPerInch;
-    const std::string resolution = dpi.width() == dpi.height()
-                                       ? std::to_string(dpi.width()) + "dpi"
-                                       : std::to_string(dpi.width()) + "x" + std::to_string(dpi.height()) + "dpi";
+    const std::string resolution = dpi.width() == dpi.height() ? std::to_string(dpi.width()) + "dpi"
+                                                               : std::to_string(dpi.width()) + "x" +
+                                                                     std::to_string(dpi.height()) + "dpi";
     optionCount = cupsAddOption("printer-resolution", resolution.c_str(), optionCount, &options);
 
     Arm();
@@ -365,12 +345,12 @@ int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobN
 }
 
 // A job the service has already given up must not pass for printed.
-void TPrintService::CheckJobState(int jobId)
-{
+void TPrintService::CheckJobState(int jobId) {
     Arm();
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", jobId);
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
+                     jobId);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     const char* wanted[] = {"job-state", "job-state-message", "job-state-reasons"};
@@ -380,7 +360,8 @@ void TPrintService::CheckJobState(int jobId)
         RaiseJobError();
     }
     ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
-    if (!state || ippGetInteger(state, 0) < IPP_JSTATE_CANCELED || ippGetInteger(state, 0) == IPP_JSTATE_COMPLETED) {
+    if (!state || ippGetInteger(state, 0) < IPP_JSTATE_CANCELED ||
+        ippGetInteger(state, 0) == IPP_JSTATE_COMPLETED) {
         return;
     }
     std::string text;
@@ -389,7 +370,8 @@ void TPrintService::CheckJobState(int jobId)
     }
     if (text.empty()) {
         ipp_attribute_t* reasons = ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD);
-        text = reasons ? ippGetString(reasons, 0, nullptr) : ippEnumString("job-state", ippGetInteger(state, 0));
+        text =
+            reasons ? ippGetString(reasons, 0, nullptr) : ippEnumString("job-state", ippGetInteger(state, 0));
     }
     throw EPrinter(text);
 }

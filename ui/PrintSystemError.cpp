@@ -4,8 +4,7 @@
 
 #include "ui/Exception.h"
 
-std::string TrimMessageEnd(std::string text)
-{
+std::string TrimMessageEnd(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '.' || text.back() == '\t' ||
                              text.back() == '\r' || text.back() == '\n')) {
         text.pop_back();
@@ -13,15 +12,11 @@ std::string TrimMessageEnd(std::string text)
     return text;
 }
 
-std::string SystemErrorMessage(int code)
-{
+std::string SystemErrorMessage(int code) {
     if (code == 0) {
         return "A call to an OS function failed";
     }
     return "System Error.  Code: " + std::to_string(code) + ".\n" + TrimMessageEnd(std::strerror(code));
 }
 
-void RaiseSystemError(int code)
-{
-    throw EOSError(SystemErrorMessage(code));
-}
+void RaiseSystemError(int code) { throw EOSError(SystemErrorMessage(code)); }

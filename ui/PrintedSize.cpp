@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-int ScaleRounded(int value, int numerator, int denominator)
-{
+int ScaleRounded(int value, int numerator, int denominator) {
     if (denominator == 0) {
         return 0;
     }
@@ -17,8 +16,7 @@ int ScaleRounded(int value, int numerator, int denominator)
     return int(negative ? -magnitude : magnitude);
 }
 
-QSize PrintedSize(QSize imagePixels, QSize dotsPerInch, int pixelsPerInch)
-{
+QSize PrintedSize(QSize imagePixels, QSize dotsPerInch, int pixelsPerInch) {
     return {ScaleRounded(imagePixels.width(), dotsPerInch.width(), pixelsPerInch),
             ScaleRounded(imagePixels.height(), dotsPerInch.height(), pixelsPerInch)};
 }

@@ -8,20 +8,17 @@
 
 namespace {
 
-bool SameName(const std::string& a, const std::string& b)
-{
+bool SameName(const std::string& a, const std::string& b) {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
 
-TPrinter::TPrinter(std::string server) : service_(std::move(server))
-{
+TPrinter::TPrinter(std::string server) : service_(std::move(server)) {
     service_.SetWaitHandler([this] { KeepWindowsAnswering(); });
 }
 
-TPrinter::~TPrinter()
-{
+TPrinter::~TPrinter() {
     try {
         EndDoc();
     } catch (...) {
@@ -33,15 +30,13 @@ TPrinter::~TPrinter()
 // repaint; a print asked for meanwhile finds the job open and fails at once.
 // Before the job is open nothing is handled, so no second choice of printer
 // can start inside the first.
-void TPrinter::KeepWindowsAnswering()
-{
+void TPrinter::KeepWindowsAnswering() {
     if (printing_ && QCoreApplication::instance()) {
         QCoreApplication::processEvents();
     }
 }
 
-void TPrinter::ChooseDefaultPrinter()
-{
+void TPrinter::ChooseDefaultPrinter() {
     if (!installed_) {
         installed_ = service_.PrinterNames();
     }
@@ -64,8 +59,7 @@ void TPrinter::ChooseDefaultPrinter()
     printer_ = *chosen;
 }
 
-void TPrinter::BeginDoc()
-{
+void TPrinter::BeginDoc() {
     if (printing_) {
         throw EPrinter("Printing in progress");
     }
@@ -86,15 +80,13 @@ void TPrinter::BeginDoc()
     printing_ = true;
 }
 
-void TPrinter::EndDoc()
-{
+void TPrinter::EndDoc() {
     if (!printing_) {
         return;
     }
     struct TJobCloser {
         TPrinter& printer;
-        ~TJobCloser()
-        {
+        ~TJobCloser() {
             printer.canvas_.reset();
             printer.service_.Close();
             printer.printing_ = false;
@@ -105,16 +97,14 @@ void TPrinter::EndDoc()
     service_.SubmitPdf(printer_, title_, settings_, document);
 }
 
-TPrintCanvas& TPrinter::Canvas()
-{
+TPrintCanvas& TPrinter::Canvas() {
     if (!canvas_) {
         throw EPrinter("Printing not in progress");
     }
     return *canvas_;
 }
 
-TPrinter* Printer()
-{
+TPrinter* Printer() {
     static TPrinter printer;
     return &printer;
 }

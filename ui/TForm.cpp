@@ -109,15 +109,17 @@ void TForm::FitToElements() {
     if (Controls().empty()) return;
     QRect extent;
     for (const auto& control : Controls()) extent |= control->BoundsRect();
-    for (const auto& control : Controls()) control->SetBounds(control->BoundsRect().translated(-extent.topLeft()));
+    for (const auto& control : Controls())
+        control->SetBounds(control->BoundsRect().translated(-extent.topLeft()));
     setFixedSize(extent.size());
 }
 
 void TForm::BindHandlers(const HandlerTable& handlers) {
     ForEachControl(this, [&](TControl& control) {
         if (control.OnClickName().empty()) return;
-        const auto found = std::find_if(handlers.begin(), handlers.end(),
-                                        [&](const auto& entry) { return entry.first == control.OnClickName(); });
+        const auto found = std::find_if(handlers.begin(), handlers.end(), [&](const auto& entry) {
+            return entry.first == control.OnClickName();
+        });
         if (found == handlers.end())
             throw Exception(className_ + " has no handler " + std::string(control.OnClickName()) + " for " +
                             control.Name());

@@ -46,8 +46,7 @@ void TMemo::SetUpEditor() {
     editor_->setAcceptRichText(false);
     editor_->setTabChangesFocus(true);  // Tab moves the focus; it is never typed
     editor_->setReadOnly(readOnly_);
-    if (readOnly_)
-        editor_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (readOnly_) editor_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // A tab stop; the focus goes on to the editor.
     editor_->setFocusPolicy(Qt::StrongFocus);
     setFocusPolicy(Qt::StrongFocus);

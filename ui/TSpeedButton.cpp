@@ -34,8 +34,10 @@ void TSpeedButton::MouseDown(Qt::MouseButton button, QPoint, bool) {
 }
 
 void TSpeedButton::MouseMove(QPoint at) {
-    if (state_ == State::Pressed && !Contains(at)) SetState(State::HeldOutside);
-    else if (state_ == State::HeldOutside && Contains(at)) SetState(State::Pressed);
+    if (state_ == State::Pressed && !Contains(at))
+        SetState(State::HeldOutside);
+    else if (state_ == State::HeldOutside && Contains(at))
+        SetState(State::Pressed);
 }
 
 void TSpeedButton::MouseUp(Qt::MouseButton button, QPoint at) {
@@ -84,10 +86,15 @@ void TSpeedButton::PaintFlatEdge(QPainter& painter) const {
     const QColor light = ToQColor(clBtnHighlight);
     const QColor dark = ToQColor(clBtnShadow);
     switch (state_) {
-    case State::Up: break;  // transparent: whatever lies beneath shows
-    case State::Hover:
-    case State::HeldOutside: DrawEdgeRect(painter, box, light, dark); break;
-    case State::Pressed: DrawEdgeRect(painter, box, dark, light); break;
+        case State::Up:
+            break;  // transparent: whatever lies beneath shows
+        case State::Hover:
+        case State::HeldOutside:
+            DrawEdgeRect(painter, box, light, dark);
+            break;
+        case State::Pressed:
+            DrawEdgeRect(painter, box, dark, light);
+            break;
     }
 }
 

@@ -5,7 +5,8 @@
 
 #include "ui/FormHost.h"
 
-TWinControl::TWinControl(const ElementDesc& desc, TWinControl* parent) : QWidget(parent), TControl(desc, parent) {
+TWinControl::TWinControl(const ElementDesc& desc, TWinControl* parent)
+    : QWidget(parent), TControl(desc, parent) {
     // Every surface paints all of its area, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);

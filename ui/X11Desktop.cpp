@@ -22,15 +22,17 @@ xcb_window_t Root(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr),
+        &std::free);
     return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
 using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
 
 PropertyReply GetProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    return PropertyReply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr),
-                         &std::free);
+    return PropertyReply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr),
+        &std::free);
 }
 
 template <class T>
@@ -60,7 +62,8 @@ std::optional<QMargins> RequestFrameExtents(QWidget* window, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
         const auto values = Values<uint32_t>(GetProperty(c, id, extents, XCB_ATOM_CARDINAL));
-        if (values.size() == 4) return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+        if (values.size() == 4)
+            return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
         QThread::usleep(500);
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
@@ -76,7 +79,8 @@ void SetSkipTaskbar(QWidget* window) {
         const xcb_atom_t atom = Atom(c, name);
         if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end()) atoms.push_back(atom);
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()), atoms.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
+                        atoms.data());
     xcb_flush(c);
 }
 
@@ -84,7 +88,8 @@ std::vector<WId> StackingOrder() {
     xcb_connection_t* c = Connection();
     if (!c) return {};
     std::vector<WId> order;
-    for (xcb_window_t w : Values<xcb_window_t>(GetProperty(c, Root(c), Atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW)))
+    for (xcb_window_t w :
+         Values<xcb_window_t>(GetProperty(c, Root(c), Atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW)))
         order.push_back(WId(w));
     return order;
 }

@@ -54,15 +54,22 @@ void LoadBitmap(const unsigned char* data, std::size_t size) {
 
 void Run(Operation operation, const unsigned char* data, std::size_t size) {
     switch (operation) {
-    case Operation::kJpegHeader: {
-        const QSize header = ReadJpegSize(data, size);
-        if (header.width() <= 0 || header.height() <= 0) __builtin_trap();
-        break;
-    }
-    case Operation::kJpegDecodeDeep: DecodeWithinLimit(data, size, 24); break;
-    case Operation::kJpegDecodePalette: DecodeWithinLimit(data, size, 8); break;
-    case Operation::kBmpLoad: LoadBitmap(data, size); break;
-    case Operation::kCount: break;
+        case Operation::kJpegHeader: {
+            const QSize header = ReadJpegSize(data, size);
+            if (header.width() <= 0 || header.height() <= 0) __builtin_trap();
+            break;
+        }
+        case Operation::kJpegDecodeDeep:
+            DecodeWithinLimit(data, size, 24);
+            break;
+        case Operation::kJpegDecodePalette:
+            DecodeWithinLimit(data, size, 8);
+            break;
+        case Operation::kBmpLoad:
+            LoadBitmap(data, size);
+            break;
+        case Operation::kCount:
+            break;
     }
 }
 

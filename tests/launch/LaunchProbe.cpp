@@ -14,8 +14,7 @@ extern char** environ;
 
 namespace {
 
-std::string Hex(const std::string& text)
-{
+std::string Hex(const std::string& text) {
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned char c : text) {
@@ -25,16 +24,14 @@ std::string Hex(const std::string& text)
     return hex;
 }
 
-void Put(std::string& out, const char* key, const std::string& value)
-{
+void Put(std::string& out, const char* key, const std::string& value) {
     out += key;
     out += ' ';
     out += Hex(value);
     out += '\n';
 }
 
-std::string OpenDescriptors()
-{
+std::string OpenDescriptors() {
     std::string list;
     DIR* dir = opendir("/proc/self/fd");
     if (dir == nullptr) {
@@ -50,8 +47,7 @@ std::string OpenDescriptors()
     return list;
 }
 
-bool WriteFile(const std::string& path, const std::string& text)
-{
+bool WriteFile(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".part";
     FILE* file = std::fopen(temporary.c_str(), "w");
     if (file == nullptr) {
@@ -63,8 +59,7 @@ bool WriteFile(const std::string& path, const std::string& text)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     sigset_t release;
     sigemptyset(&release);
     sigaddset(&release, SIGUSR1);

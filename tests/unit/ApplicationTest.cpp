@@ -11,10 +11,14 @@ namespace {
 
 TEST(TitleRule, FileNameWithoutFolderCutAtTheFirstDotRestLowerCase) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/usr/bin/kovra", "kovra"},          {"KOVRA.EXE", "Kovra"},
-        {"/opt/a.b/Kovra.tar.gz", "Kovra"},   {"/x/MyProgram", "Myprogram"},
-        {"kovra", "kovra"},                   {"/x/.hidden", ""},
-        {"/x/ZZ-Top_2.bin", "Zz-top_2"},      {"", ""},
+        {"/usr/bin/kovra", "kovra"},
+        {"KOVRA.EXE", "Kovra"},
+        {"/opt/a.b/Kovra.tar.gz", "Kovra"},
+        {"/x/MyProgram", "Myprogram"},
+        {"kovra", "kovra"},
+        {"/x/.hidden", ""},
+        {"/x/ZZ-Top_2.bin", "Zz-top_2"},
+        {"", ""},
     };
     for (const auto& [path, title] : cases) EXPECT_EQ(TitleFromExecutable(path), title) << path;
 }
@@ -25,12 +29,13 @@ TEST(ErrorReportText, AFullStopIsAddedAfterCharactersThatSortAfterIt) {
         {"There is no default printer currently selected", "There is no default printer currently selected."},
         {"Done.", "Done."},
         {"", ""},
-        {"Code: 5", "Code: 5."},       // '5' sorts after '.'
-        {"list-", "list-"},            // '-' sorts before '.'
+        {"Code: 5", "Code: 5."},  // '5' sorts after '.'
+        {"list-", "list-"},       // '-' sorts before '.'
         {"(x)", "(x)"},
         {"a,", "a,"},
         {"path/", "path/."},
-        {"System Error.  Code: 2.\nNo such file or directory", "System Error.  Code: 2.\nNo such file or directory."},
+        {"System Error.  Code: 2.\nNo such file or directory",
+         "System Error.  Code: 2.\nNo such file or directory."},
     };
     for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorReportText(message), shown) << message;
 }
@@ -73,7 +78,7 @@ TEST(ApplicationLifetime, FormsAreRegisteredInOrderAndDestroyedInReverseAllHidde
         app.CreateForm(F2);
         app.CreateForm(F3);
         EXPECT_EQ(app.MainForm(), F1);
-        EXPECT_FALSE(F1->isVisible());  // built hidden
+        EXPECT_FALSE(F1->isVisible());                          // built hidden
         EXPECT_TRUE(F1->testAttribute(Qt::WA_WState_Created));  // the main window's native window exists
         bool ranToEnd = false;
         QTimer::singleShot(0, [&] {

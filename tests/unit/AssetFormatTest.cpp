@@ -26,9 +26,7 @@ bool ReadFile(const std::string& path, Bytes& out) {
     return true;
 }
 
-uint32_t Be16(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) << 8 | b[at + 1];
-}
+uint32_t Be16(const Bytes& b, size_t at) { return uint32_t(b[at]) << 8 | b[at + 1]; }
 
 uint32_t Le(const Bytes& b, size_t at, int bytes) {
     uint32_t v = 0;
@@ -235,9 +233,7 @@ const Asset kAssets[] = {
     {"kovrajet_cockpit.bmp", false, 640, 480},
 };
 
-void PrintTo(const Asset& asset, std::ostream* os) {
-    *os << asset.file;
-}
+void PrintTo(const Asset& asset, std::ostream* os) { *os << asset.file; }
 
 class AssetFormatTest : public testing::TestWithParam<Asset> {};
 

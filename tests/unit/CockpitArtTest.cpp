@@ -53,9 +53,9 @@ struct BoxCase {
 // chroma cannot turn from white to yellow within one pixel: the frame's
 // innermost rows come back paler, its outer rows yellow.
 struct Tolerance {
-    int whiteMin;         // every channel of white at least this
-    int yellowRgMin;      // red and green of yellow at least this
-    int yellowBMax[4];    // blue of yellow at most this, rings 1 to 4 outside the interior
+    int whiteMin;       // every channel of white at least this
+    int yellowRgMin;    // red and green of yellow at least this
+    int yellowBMax[4];  // blue of yellow at most this, rings 1 to 4 outside the interior
 };
 
 struct Picture {
@@ -82,7 +82,11 @@ QString Where(const char* box, int x, int y, QRgb c) {
 
 const std::vector<Picture>& Pictures() {
     static const std::vector<Picture> all = {
-        {"jetpack_cockpit.jpg", true, 641, 480, {228, 195, {255, 175, 85, 85}},
+        {"jetpack_cockpit.jpg",
+         true,
+         641,
+         480,
+         {228, 195, {255, 175, 85, 85}},
          {
              {"Airspeed", 31, 15, 96, 34, false, true},
              {"Fuel", 62, 94, 124, 112, false, true},
@@ -95,7 +99,11 @@ const std::vector<Picture>& Pictures() {
              {"Power", 44, 402, 109, 421, true, true},
              {"Deflectors", 561, 400, 634, 421, false, true},
          }},
-        {"kovrajet_cockpit.bmp", false, 640, 480, {255, 255, {0, 0, 0, 0}},
+        {"kovrajet_cockpit.bmp",
+         false,
+         640,
+         480,
+         {255, 255, {0, 0, 0, 0}},
          {
              {"Speed", 123, 66, 173, 85, true, true},
              {"ADF", 217, 39, 267, 58, true, true},
@@ -165,8 +173,8 @@ TEST_P(CockpitArtTest, BoxInteriorsAreWhite) {
                 const QRgb c = image.pixel(x, y);
                 const bool edge = x < b.left + 2 || x > b.right - 2 || y < b.top + 2 || y > b.bottom - 2;
                 // Black words on white: only greys inside, a white band along the frame.
-                const int spread = std::max({qRed(c), qGreen(c), qBlue(c)}) -
-                                   std::min({qRed(c), qGreen(c), qBlue(c)});
+                const int spread =
+                    std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
                 const bool ok = (b.empty || edge) ? IsWhite(c, t) : spread <= 40;
                 if (!ok && wrong++ == 0) first = Where(b.name, x, y, c);
                 if (IsDark(c)) ++dark;

@@ -56,7 +56,8 @@ void ExpectLabelsInTheirBoxes(TForm& form, QPoint pictureAt, const std::vector<C
         const QRect interior = c.interior;
         if (c.overhangs) {
             EXPECT_GT(box.width(), interior.width()) << c.caption;
-            EXPECT_TRUE(interior.adjusted(-5, -5, 5, 5).contains(box)) << c.caption << " reaches past its frame";
+            EXPECT_TRUE(interior.adjusted(-5, -5, 5, 5).contains(box))
+                << c.caption << " reaches past its frame";
         } else {
             EXPECT_TRUE(interior.contains(box)) << c.caption << " at " << box.x() << "," << box.y() << " is "
                                                 << box.width() << " x " << box.height();
@@ -113,11 +114,15 @@ TEST(CockpitWindows, CreationOrderAndSettings) {
 TEST(CockpitWindows, PicturesCentredOnBlackWithTheButtonInTheBandAbove) {
     TForm5 five;
     TForm6 six;
-    struct Row { TForm* form; QRect picture; };
+    struct Row {
+        TForm* form;
+        QRect picture;
+    };
     for (const Row& row : {Row{&five, QRect(191, 136, 641, 480)}, Row{&six, QRect(192, 136, 640, 480)}}) {
         const QImage image = row.form->GetFormImage();
-        for (QPoint p : {QPoint(row.picture.left() - 1, 300), QPoint(row.picture.right() + 1, 300), QPoint(500, 135),
-                         QPoint(500, row.picture.bottom() + 1), QPoint(5, 5), QPoint(1023, 752)})
+        for (QPoint p :
+             {QPoint(row.picture.left() - 1, 300), QPoint(row.picture.right() + 1, 300), QPoint(500, 135),
+              QPoint(500, row.picture.bottom() + 1), QPoint(5, 5), QPoint(1023, 752)})
             EXPECT_EQ(image.pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y();
         // The button's face, centred: columns 471 to 551 around 511.5.
         EXPECT_NE(image.pixel(473, 20), qRgb(0, 0, 0));

@@ -23,8 +23,8 @@ struct Sample {
 
 struct CraftCase {
     const char* file;
-    QRect field;     // the pure-blue field
-    QRect figure;    // everything that is neither field nor margin lies here
+    QRect field;   // the pure-blue field
+    QRect figure;  // everything that is neither field nor margin lies here
     std::vector<Sample> samples;
 };
 
@@ -32,12 +32,31 @@ void PrintTo(const CraftCase& c, std::ostream* os) { *os << c.file; }
 
 const std::vector<CraftCase>& Crafts() {
     static const std::vector<CraftCase> all = {
-        {"jetpack_craft.bmp", QRect(QPoint(86, 12), QPoint(353, 197)), QRect(QPoint(150, 37), QPoint(235, 169)),
-         {{0, 0, kMargin}, {85, 100, kMargin}, {86, 12, kField}, {353, 197, kField}, {354, 100, kMargin},
-          {200, 11, kMargin}, {100, 190, kField}, {340, 20, kField}, {440, 209, kMargin}}},
-        {"kovrajet_craft.bmp", QRect(QPoint(62, 10), QPoint(377, 195)), QRect(QPoint(78, 26), QPoint(359, 194)),
-         {{0, 0, kMargin}, {61, 100, kMargin}, {62, 10, kField}, {377, 195, kField}, {378, 100, kMargin},
-          {200, 9, kMargin}, {70, 20, kField}, {370, 190, kField}, {432, 201, kMargin}, {440, 209, kMargin}}},
+        {"jetpack_craft.bmp",
+         QRect(QPoint(86, 12), QPoint(353, 197)),
+         QRect(QPoint(150, 37), QPoint(235, 169)),
+         {{0, 0, kMargin},
+          {85, 100, kMargin},
+          {86, 12, kField},
+          {353, 197, kField},
+          {354, 100, kMargin},
+          {200, 11, kMargin},
+          {100, 190, kField},
+          {340, 20, kField},
+          {440, 209, kMargin}}},
+        {"kovrajet_craft.bmp",
+         QRect(QPoint(62, 10), QPoint(377, 195)),
+         QRect(QPoint(78, 26), QPoint(359, 194)),
+         {{0, 0, kMargin},
+          {61, 100, kMargin},
+          {62, 10, kField},
+          {377, 195, kField},
+          {378, 100, kMargin},
+          {200, 9, kMargin},
+          {70, 20, kField},
+          {370, 190, kField},
+          {432, 201, kMargin},
+          {440, 209, kMargin}}},
     };
     return all;
 }

@@ -73,7 +73,8 @@ TEST(SpeedButtonStates, EveryTransitionOfTheTable) {
         {"hover -> pressed", [](QWidget* w) { Press(w, kInside); }, State::Pressed, 0},
         {"moves inside", [](QWidget* w) { MoveTo(w, kAlsoInside); }, State::Pressed, 0},
         {"pressed -> held outside", [](QWidget* w) { MoveTo(w, kOutside); }, State::HeldOutside, 0},
-        {"leaving the window while held changes nothing", [](QWidget* w) { LeaveWindow(w); }, State::HeldOutside, 0},
+        {"leaving the window while held changes nothing", [](QWidget* w) { LeaveWindow(w); },
+         State::HeldOutside, 0},
         {"held outside -> pressed", [](QWidget* w) { MoveTo(w, kInside); }, State::Pressed, 0},
         {"pressed -> release: click, then hover", [](QWidget* w) { Release(w, kInside); }, State::Hover, 1},
         {"press again", [](QWidget* w) { Press(w, kInside); }, State::Pressed, 1},
@@ -81,15 +82,19 @@ TEST(SpeedButtonStates, EveryTransitionOfTheTable) {
         {"held outside -> release: up, no click", [](QWidget* w) { Release(w, kOutside); }, State::Up, 1},
         {"up -> pressed without a move first", [](QWidget* w) { Press(w, kAlsoInside); }, State::Pressed, 1},
         {"release inside", [](QWidget* w) { Release(w, kAlsoInside); }, State::Hover, 2},
-        {"right press does not press", [](QWidget* w) { Press(w, kInside, Qt::RightButton); }, State::Hover, 2},
-        {"right release fires nothing", [](QWidget* w) { Release(w, kInside, Qt::RightButton); }, State::Hover, 2},
-        {"middle click fires nothing", [](QWidget* w) { ClickAt(w, kInside, Qt::MiddleButton); }, State::Hover, 2},
+        {"right press does not press", [](QWidget* w) { Press(w, kInside, Qt::RightButton); }, State::Hover,
+         2},
+        {"right release fires nothing", [](QWidget* w) { Release(w, kInside, Qt::RightButton); },
+         State::Hover, 2},
+        {"middle click fires nothing", [](QWidget* w) { ClickAt(w, kInside, Qt::MiddleButton); },
+         State::Hover, 2},
     };
     for (bool flat : {true, false}) {
         ButtonWindow window(flat);
         for (const Step& step : steps) {
             step.input(&window.form);
-            EXPECT_EQ(window.button->ButtonState(), step.expected) << step.what << (flat ? " (flat)" : " (push)");
+            EXPECT_EQ(window.button->ButtonState(), step.expected)
+                << step.what << (flat ? " (flat)" : " (push)");
             EXPECT_EQ(window.clicks, step.clicks) << step.what;
         }
     }
@@ -121,10 +126,28 @@ TEST(SpeedButtonClicks, GesturesAndTheClicksTheyFire) {
     const std::vector<Gesture> gestures = {
         {"click", [](QWidget* w) { ClickAt(w, kInside); }, 1},
         {"double click: each press counts", [](QWidget* w) { DoubleClickAt(w, kInside); }, 2},
-        {"released outside", [](QWidget* w) { Press(w, kInside); MoveTo(w, kOutside); Release(w, kOutside); }, 0},
+        {"released outside",
+         [](QWidget* w) {
+             Press(w, kInside);
+             MoveTo(w, kOutside);
+             Release(w, kOutside);
+         },
+         0},
         {"moved out and back in",
-         [](QWidget* w) { Press(w, kInside); MoveTo(w, kOutside); MoveTo(w, kAlsoInside); Release(w, kAlsoInside); }, 1},
-        {"pressed outside, released inside", [](QWidget* w) { Press(w, kOutside); MoveTo(w, kInside); Release(w, kInside); }, 0},
+         [](QWidget* w) {
+             Press(w, kInside);
+             MoveTo(w, kOutside);
+             MoveTo(w, kAlsoInside);
+             Release(w, kAlsoInside);
+         },
+         1},
+        {"pressed outside, released inside",
+         [](QWidget* w) {
+             Press(w, kOutside);
+             MoveTo(w, kInside);
+             Release(w, kInside);
+         },
+         0},
         {"right button", [](QWidget* w) { ClickAt(w, kInside, Qt::RightButton); }, 0},
     };
     for (const Gesture& gesture : gestures) {
@@ -157,8 +180,9 @@ struct EdgeColours {
 
 EdgeColours EdgeOf(const QImage& image, const QRect& box) {
     const QPoint mid = box.center();
-    return {image.pixel(box.topLeft()),    image.pixel(mid.x(), box.top()),    image.pixel(box.topRight()),
-            image.pixel(box.left(), mid.y()), image.pixel(box.right(), mid.y()), image.pixel(box.bottomLeft()),
+    return {image.pixel(box.topLeft()),         image.pixel(mid.x(), box.top()),
+            image.pixel(box.topRight()),        image.pixel(box.left(), mid.y()),
+            image.pixel(box.right(), mid.y()),  image.pixel(box.bottomLeft()),
             image.pixel(mid.x(), box.bottom()), image.pixel(box.bottomRight())};
 }
 
@@ -214,7 +238,8 @@ void ExpectCaptionShifted(const QImage& rest, const QImage& pressed, const QRect
     for (int y = inner.top(); y < inner.bottom(); ++y)
         for (int x = inner.left(); x < inner.right(); ++x) {
             const bool restRed = qRed(rest.pixel(x, y)) > 128 && qGreen(rest.pixel(x, y)) < 64;
-            const bool pressedRed = qRed(pressed.pixel(x + 1, y + 1)) > 128 && qGreen(pressed.pixel(x + 1, y + 1)) < 64;
+            const bool pressedRed =
+                qRed(pressed.pixel(x + 1, y + 1)) > 128 && qGreen(pressed.pixel(x + 1, y + 1)) < 64;
             ASSERT_EQ(restRed, pressedRed) << x << "," << y;
             inked += restRed;
         }

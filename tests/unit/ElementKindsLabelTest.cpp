@@ -9,9 +9,12 @@
 
 namespace {
 
-constexpr TFontDesc kArialBold{.Name = "Arial", .Height = -11, .Style = fsBold, .Color = clWindowText,
-                               .Charset = ANSI_CHARSET};
-constexpr TFontDesc kSansSerifBold{.Name = "MS Sans Serif", .Height = -11, .Style = fsBold, .Color = clWindowText,
+constexpr TFontDesc kArialBold{
+    .Name = "Arial", .Height = -11, .Style = fsBold, .Color = clWindowText, .Charset = ANSI_CHARSET};
+constexpr TFontDesc kSansSerifBold{.Name = "MS Sans Serif",
+                                   .Height = -11,
+                                   .Style = fsBold,
+                                   .Color = clWindowText,
                                    .Charset = DEFAULT_CHARSET};
 
 ElementDesc Label(std::string_view name, std::string_view caption, QRect stored, TFontDesc font) {
@@ -37,8 +40,9 @@ TLabel* LabelOf(TForm& form, std::string_view name) {
 }
 
 TEST(LabelSizing, TheBoxFitsTheCaptionInItsOwnFontAndKeepsItsCorner) {
-    TestForm form(TestDescription(400, 200, {Label("Label1", "Altitude", {756 - 700, 152 - 100, 43, 14}, kArialBold),
-                                             Label("Label5", "Altitude", {120, 104, 44, 13}, kSansSerifBold)}));
+    TestForm form(TestDescription(400, 200,
+                                  {Label("Label1", "Altitude", {756 - 700, 152 - 100, 43, 14}, kArialBold),
+                                   Label("Label5", "Altitude", {120, 104, 44, 13}, kSansSerifBold)}));
     TLabel* arial = LabelOf(form, "Label1");
     TLabel* sansSerif = LabelOf(form, "Label5");
     for (TLabel* label : {arial, sansSerif}) {
@@ -77,13 +81,16 @@ TEST(LabelSizing, WordWrapBreaksAtBlanksToTheStoredWidth) {
         {"Electric Fail", both, {"Electric Fail"}},
         {"Electric Fail", both - 1, {"Electric", "Fail"}},
         {"Electric Fail", 1, {"Electric", "Fail"}},  // a word wider than the box stands alone
-        {"Electric  Fail Fail", metrics.horizontalAdvance("Fail Fail"), {"Electric", "Fail Fail"}},  // blanks at a break are dropped
-        {"Power ", 1000, {"Power "}},                  // kept when they fit
+        {"Electric  Fail Fail",
+         metrics.horizontalAdvance("Fail Fail"),
+         {"Electric", "Fail Fail"}},   // blanks at a break are dropped
+        {"Power ", 1000, {"Power "}},  // kept when they fit
         {"Power ", metrics.horizontalAdvance("Power"), {"Power"}},
         {" Power", 1000, {" Power"}},
         {"", 10, {""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(BreakAtBlanks(c.text, font, c.width), c.lines) << c.text.toStdString() << " " << c.width;
+    for (const Case& c : cases)
+        EXPECT_EQ(BreakAtBlanks(c.text, font, c.width), c.lines) << c.text.toStdString() << " " << c.width;
 
     ElementDesc desc = Label("Label2", "Electric Fail", {10, 20, electric + 2, 13}, kSansSerifBold);
     desc.WordWrap = true;
@@ -94,7 +101,8 @@ TEST(LabelSizing, WordWrapBreaksAtBlanksToTheStoredWidth) {
 }
 
 TEST(LabelSizing, WithoutWordWrapOneLineHowEverNarrowTheStoredBox) {
-    TestForm form(TestDescription(300, 100, {Label("Label1", "Hydraulic Fail", {0, 0, 5, 5}, kSansSerifBold)}));
+    TestForm form(
+        TestDescription(300, 100, {Label("Label1", "Hydraulic Fail", {0, 0, 5, 5}, kSansSerifBold)}));
     EXPECT_EQ(LabelOf(form, "Label1")->DisplayLines().size(), 1);
     EXPECT_EQ(LabelOf(form, "Label1")->Height(), QFontMetrics(ToQFont(kSansSerifBold)).height());
 }

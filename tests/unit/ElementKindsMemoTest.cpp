@@ -17,10 +17,11 @@
 
 namespace {
 
-constexpr TFontDesc kMemoFont{.Name = "MS Sans Serif", .Height = -13, .Style = 0, .Color = clWindowText,
-                              .Charset = DEFAULT_CHARSET};
+constexpr TFontDesc kMemoFont{
+    .Name = "MS Sans Serif", .Height = -13, .Style = 0, .Color = clWindowText, .Charset = DEFAULT_CHARSET};
 
-ElementDesc MemoDesc(std::string_view name, QRect box, std::vector<std::string_view> lines, TAlignment alignment) {
+ElementDesc MemoDesc(std::string_view name, QRect box, std::vector<std::string_view> lines,
+                     TAlignment alignment) {
     ElementDesc desc;
     desc.Kind = ElementKind::TMemo;
     desc.Name = name;
@@ -37,12 +38,14 @@ ElementDesc MemoDesc(std::string_view name, QRect box, std::vector<std::string_v
     return desc;
 }
 
-const std::vector<std::string_view> kBases = {"The Jetpack is based at Arden", "Arden Home Base: 500.00/109.00", "",
+const std::vector<std::string_view> kBases = {"The Jetpack is based at Arden",
+                                              "Arden Home Base: 500.00/109.00", "",
                                               "Enemy base at Zexis: 501.00/108.00"};
 
 TMemo* MemoOf(TForm& form, std::string_view name) { return dynamic_cast<TMemo*>(form.FindControl(name)); }
 
-void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
@@ -66,10 +69,17 @@ struct MemoWindow {
 TEST(MemoEditing, TypingPastingAndDeletingChangeNothing) {
     MemoWindow window;
     const QString before = window.memo->Text();
-    ASSERT_EQ(before, "The Jetpack is based at Arden\nArden Home Base: 500.00/109.00\n\nEnemy base at Zexis: 501.00/108.00");
+    ASSERT_EQ(before,
+              "The Jetpack is based at Arden\nArden Home Base: 500.00/109.00\n\nEnemy base at Zexis: "
+              "501.00/108.00");
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     QTextEdit* editor = window.Editor();
-    struct Input { const char* what; int key; Qt::KeyboardModifiers modifiers; QString text; };
+    struct Input {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
     const std::vector<Input> inputs = {
         {"letter", Qt::Key_X, Qt::NoModifier, "x"},
         {"space", Qt::Key_Space, Qt::NoModifier, " "},
@@ -130,7 +140,8 @@ TEST(MemoEditing, MouseSelectionAndTheTextInsertionPointer) {
     SendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::LeftButton);
     const QString selected = window.Editor()->textCursor().selectedText();
     EXPECT_FALSE(selected.isEmpty());
-    EXPECT_TRUE(QStringLiteral("The Jetpack is based at Arden").startsWith(selected)) << selected.toStdString();
+    EXPECT_TRUE(QStringLiteral("The Jetpack is based at Arden").startsWith(selected))
+        << selected.toStdString();
 }
 
 TEST(MemoLook, SunkenEdgeWhiteGroundNoScrollBars) {
@@ -186,9 +197,11 @@ TEST(MemoLook, CentredOrLeftLinesFromTheTopDrawnAlsoWhileHidden) {
     memo->Editor()->setFocus();
     ASSERT_TRUE(memo->Editor()->hasFocus());
     EXPECT_EQ(centred.GetFormImage(), c) << "the same hidden and shown, without the caret";
-    EXPECT_NE(centred.grab().toImage().convertToFormat(QImage::Format_RGB32), c) << "the caret shows on the screen";
+    EXPECT_NE(centred.grab().toImage().convertToFormat(QImage::Format_RGB32), c)
+        << "the caret shows on the screen";
     memo->Editor()->clearFocus();
-    EXPECT_EQ(centred.grab().toImage().convertToFormat(QImage::Format_RGB32), c) << "as painted on the screen";
+    EXPECT_EQ(centred.grab().toImage().convertToFormat(QImage::Format_RGB32), c)
+        << "as painted on the screen";
     centred.hide();
 }
 

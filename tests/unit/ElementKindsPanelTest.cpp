@@ -55,7 +55,11 @@ TEST(PanelGeometry, ClientAndInnerAreasOfBothFlyWindowPanels) {
     plain.BevelWidth = 1;
     TestForm form(TestDescription(1024, 749, {panel1, panel2, plain}));
 
-    struct Row { const char* name; QRect client; QRect inner; };
+    struct Row {
+        const char* name;
+        QRect client;
+        QRect inner;
+    };
     const std::vector<Row> rows = {
         {"Panel1", {2, 2, 437, 206}, {4, 4, 429, 198}},
         {"Panel2", {0, 0, 441, 210}, {4, 4, 433, 202}},
@@ -82,13 +86,18 @@ std::vector<QRgb> Walk(const QImage& image, QPoint from, QPoint step, int count)
 
 TEST(PanelLook, SunkenEdgeRaisedAndLoweredBevelsPixelByPixel) {
     const QRect box1(10, 10, 60, 40), box2(90, 10, 60, 40);
-    TestForm form(TestDescription(160, 60, {PanelDesc("Panel1", box1, bsSingle), PanelDesc("Panel2", box2, bsNone)}));
+    TestForm form(
+        TestDescription(160, 60, {PanelDesc("Panel1", box1, bsSingle), PanelDesc("Panel2", box2, bsNone)}));
     const QImage image = form.GetFormImage();
     const QRgb light = ToQColor(clBtnHighlight).rgb(), shadow = ToQColor(clBtnShadow).rgb();
     const QRgb face = ToQColor(clBtnFace).rgb(), dkShadow = Classic3DDarkShadow().rgb(),
                light3d = Classic3DLight().rgb();
 
-    struct Side { const char* what; QPoint from; QPoint step; };
+    struct Side {
+        const char* what;
+        QPoint from;
+        QPoint step;
+    };
     const auto sides = [](const QRect& b) {
         const QPoint mid = b.center();
         return std::vector<Side>{{"left", {b.left(), mid.y()}, {1, 0}},
@@ -97,9 +106,10 @@ TEST(PanelLook, SunkenEdgeRaisedAndLoweredBevelsPixelByPixel) {
                                  {"bottom", {mid.x(), b.bottom()}, {0, -1}}};
     };
     // Panel1: a 2-pixel sunken edge, a 2-pixel raised bevel and a 2-pixel lowered one, then the face.
-    const std::vector<std::vector<QRgb>> panel1 = {
-        {shadow, dkShadow, light, light, shadow, shadow, face}, {shadow, dkShadow, light, light, shadow, shadow, face},
-        {light, light3d, shadow, shadow, light, light, face},   {light, light3d, shadow, shadow, light, light, face}};
+    const std::vector<std::vector<QRgb>> panel1 = {{shadow, dkShadow, light, light, shadow, shadow, face},
+                                                   {shadow, dkShadow, light, light, shadow, shadow, face},
+                                                   {light, light3d, shadow, shadow, light, light, face},
+                                                   {light, light3d, shadow, shadow, light, light, face}};
     const std::vector<std::vector<QRgb>> panel2 = {{light, light, shadow, shadow, face},
                                                    {light, light, shadow, shadow, face},
                                                    {shadow, shadow, light, light, face},
@@ -111,11 +121,14 @@ TEST(PanelLook, SunkenEdgeRaisedAndLoweredBevelsPixelByPixel) {
     }
 
     // Corners: the top-right and bottom-left pixels of each ring go with its right and bottom sides.
-    const auto diagonal = [&](QPoint corner, QPoint step, int count) { return Walk(image, corner, step, count); };
+    const auto diagonal = [&](QPoint corner, QPoint step, int count) {
+        return Walk(image, corner, step, count);
+    };
     const std::vector<QRgb> panel1Corners = {light, light3d, shadow, shadow, light, light};
     EXPECT_EQ(diagonal(box1.topRight(), {-1, 1}, 6), panel1Corners);
     EXPECT_EQ(diagonal(box1.bottomLeft(), {1, -1}, 6), panel1Corners);
-    EXPECT_EQ(diagonal(box1.topLeft(), {1, 1}, 6), (std::vector<QRgb>{shadow, dkShadow, light, light, shadow, shadow}));
+    EXPECT_EQ(diagonal(box1.topLeft(), {1, 1}, 6),
+              (std::vector<QRgb>{shadow, dkShadow, light, light, shadow, shadow}));
     EXPECT_EQ(diagonal(box1.bottomRight(), {-1, -1}, 6), panel1Corners);
     const std::vector<QRgb> panel2Corners = {shadow, shadow, light, light};
     EXPECT_EQ(diagonal(box2.topRight(), {-1, 1}, 4), panel2Corners);
@@ -137,7 +150,8 @@ TEST(PanelLook, CaptionCentredOnTheFaceAndHiddenByAPictureThatFillsTheInnerArea)
     const QRect inner = PanelOf(bare, "Panel1")->AlignRect().translated(2, 2);
     const int captionInk = DarkPixels(face, inner);
     EXPECT_GT(captionInk, 20);
-    EXPECT_EQ(DarkPixels(face, inner.adjusted(0, 0, -inner.width() * 3 / 4, 0)), 0) << "centred, not at the left";
+    EXPECT_EQ(DarkPixels(face, inner.adjusted(0, 0, -inner.width() * 3 / 4, 0)), 0)
+        << "centred, not at the left";
     EXPECT_EQ(face.pixel(inner.topLeft()), ToQColor(clBtnFace).rgb());
 
     TestForm covered(TestDescription(120, 60, {PanelDesc("Panel1", box, bsSingle)}));
@@ -145,8 +159,10 @@ TEST(PanelLook, CaptionCentredOnTheFaceAndHiddenByAPictureThatFillsTheInnerArea)
     AddFilling(panel, QSize(200, 200), QColor(0, 0, 255));
     const QImage image = covered.GetFormImage();
     for (int y = inner.top(); y <= inner.bottom(); ++y)
-        for (int x = inner.left(); x <= inner.right(); ++x) ASSERT_EQ(image.pixel(x, y), qRgb(0, 0, 255)) << x << "," << y;
-    EXPECT_EQ(image.pixel(inner.topLeft() - QPoint(1, 1)), ToQColor(clBtnShadow).rgb());  // the bevels still show
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            ASSERT_EQ(image.pixel(x, y), qRgb(0, 0, 255)) << x << "," << y;
+    EXPECT_EQ(image.pixel(inner.topLeft() - QPoint(1, 1)),
+              ToQColor(clBtnShadow).rgb());  // the bevels still show
 
     // A picture smaller than the inner area is not opaque: the face shows around it.
     TestForm partly(TestDescription(120, 60, {PanelDesc("Panel1", box, bsSingle)}));

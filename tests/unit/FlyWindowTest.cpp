@@ -32,14 +32,20 @@ std::vector<const TControl*> CreationOrder(const TWinControl& container) {
 constexpr TFontDesc ArialBold(int height, TColor color) {
     return {.Name = "Arial", .Height = height, .Style = fsBold, .Color = color, .Charset = ANSI_CHARSET};
 }
-constexpr TFontDesc kWindowFont{.Name = "MS Sans Serif", .Height = -11, .Style = 0, .Color = clWindowText,
-                                .Charset = DEFAULT_CHARSET};
-constexpr TFontDesc kMemoFont{.Name = "MS Sans Serif", .Height = -13, .Style = 0, .Color = clWindowText,
-                              .Charset = DEFAULT_CHARSET};
+constexpr TFontDesc kWindowFont{
+    .Name = "MS Sans Serif", .Height = -11, .Style = 0, .Color = clWindowText, .Charset = DEFAULT_CHARSET};
+constexpr TFontDesc kMemoFont{
+    .Name = "MS Sans Serif", .Height = -13, .Style = 0, .Color = clWindowText, .Charset = DEFAULT_CHARSET};
 
 TEST(FlyWindow, ElementsInCreationOrderWithTheirKindsBoxesAndParents) {
     TForm4 form;
-    struct Row { const char* name; ElementKind kind; const char* parent; QRect box; const char* handler; };
+    struct Row {
+        const char* name;
+        ElementKind kind;
+        const char* parent;
+        QRect box;
+        const char* handler;
+    };
     const std::vector<Row> rows = {
         {"SpeedButton1", ElementKind::TSpeedButton, "Form4", {683, 496, 153, 33}, "SpeedButton1Click"},
         {"SpeedButton2", ElementKind::TSpeedButton, "Form4", {669, 608, 180, 60}, "SpeedButton2Click"},
@@ -76,7 +82,11 @@ TEST(FlyWindow, ElementsInCreationOrderWithTheirKindsBoxesAndParents) {
 
 TEST(FlyWindow, ButtonsAreFlatRedCaptionsInArialBold) {
     TForm4 form;
-    struct Row { TSpeedButton* button; const char* caption; int height; };
+    struct Row {
+        TSpeedButton* button;
+        const char* caption;
+        int height;
+    };
     const std::vector<Row> rows = {{form.SpeedButton1, "View Jetpack Helmet", -13},
                                    {form.SpeedButton2, "Fly Jetpack", -19},
                                    {form.SpeedButton3, "View Kovrajet Cockpit", -13},
@@ -115,18 +125,33 @@ TEST(FlyWindow, PanelsFramePicturesThatFillTheirInnerAreas) {
 
 TEST(FlyWindow, MemosHoldTheirLinesExactly) {
     TForm4 form;
-    struct Row { TMemo* memo; QStringList lines; TAlignment alignment; TFontDesc font; int tabOrder; };
+    struct Row {
+        TMemo* memo;
+        QStringList lines;
+        TAlignment alignment;
+        TFontDesc font;
+        int tabOrder;
+    };
     const std::vector<Row> rows = {
         {form.Memo1,
-         {"Do not be concerned about relative sizes - both the jetpack and the kovrajet are fully competitive and "
+         {"Do not be concerned about relative sizes - both the jetpack and the kovrajet are fully "
+          "competitive and "
           "equally potent!"},
-         taLeftJustify, ArialBold(-16, clMaroon), 2},
+         taLeftJustify,
+         ArialBold(-16, clMaroon),
+         2},
         {form.Memo2,
-         {"The Jetpack is based at Arden", "Arden Home Base: 500.00/109.00", "", "Enemy base at Zexis: 501.00/108.00"},
-         taCenter, kMemoFont, 3},
+         {"The Jetpack is based at Arden", "Arden Home Base: 500.00/109.00", "",
+          "Enemy base at Zexis: 501.00/108.00"},
+         taCenter,
+         kMemoFont,
+         3},
         {form.Memo3,
-         {"The Kovrajet is based at Zexis", "Zexis Home Base: 501.00/108.00", "", "Enemy base at Arden: 500.00/109.00"},
-         taCenter, kMemoFont, 4},
+         {"The Kovrajet is based at Zexis", "Zexis Home Base: 501.00/108.00", "",
+          "Enemy base at Arden: 500.00/109.00"},
+         taCenter,
+         kMemoFont,
+         4},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.memo->Lines(), row.lines) << row.memo->Name();
@@ -138,7 +163,8 @@ TEST(FlyWindow, MemosHoldTheirLinesExactly) {
     }
     form.GetFormImage();  // lays the text out
     for (const Row& row : rows)
-        for (QTextBlock block = row.memo->Editor()->document()->begin(); block.isValid(); block = block.next())
+        for (QTextBlock block = row.memo->Editor()->document()->begin(); block.isValid();
+             block = block.next())
             EXPECT_EQ(block.layout()->lineCount(), 1) << "no line wraps in " << row.memo->Name();
 }
 
@@ -174,7 +200,8 @@ TEST(FlyWindowLook, FramesOfSixAndFourPixelsAroundTheCutPicturesAndNoCaptions) {
 TEST(FlyWindowLook, ButtonsAtRestAreRedCaptionsOnBlackMemosWhiteInTheirEdges) {
     TForm4 form;
     const QImage image = form.GetFormImage();
-    for (TSpeedButton* button : {form.SpeedButton1, form.SpeedButton2, form.SpeedButton3, form.SpeedButton4}) {
+    for (TSpeedButton* button :
+         {form.SpeedButton1, form.SpeedButton2, form.SpeedButton3, form.SpeedButton4}) {
         int red = 0;
         const QRect box = button->BoundsRect();
         for (int y = box.top(); y <= box.bottom(); ++y)

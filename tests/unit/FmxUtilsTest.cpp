@@ -23,8 +23,8 @@ struct ShellCall {
 class ShellRecorder {
 public:
     ShellRecorder() {
-        SetShellExecuteForTesting([this](QWidget* owner, const char* operation, const char* file, const char* parameters,
-                                         const char* directory, int showCommand) {
+        SetShellExecuteForTesting([this](QWidget* owner, const char* operation, const char* file,
+                                         const char* parameters, const char* directory, int showCommand) {
             const bool nonNull = file && parameters && directory;
             calls.push_back({owner, operation == nullptr, nonNull ? file : "", nonNull ? parameters : "",
                              nonNull ? directory : "", showCommand, nonNull});
@@ -35,7 +35,10 @@ public:
 };
 
 TEST(LaunchFile, HandsTheTextsUnchangedToOneShellCallWithNoOperation) {
-    struct Case { std::string file, parameters, directory; int show; };
+    struct Case {
+        std::string file, parameters, directory;
+        int show;
+    };
     const std::vector<Case> cases = {
         {"fly.exe", "-pJETPACK -kc3", "C:\\Kovra", SW_SHOW},
         {"fly.exe", " -kc3", "C:\\kovra", SW_SHOW},  // the leading blank and the lower-case folder stay

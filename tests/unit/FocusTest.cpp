@@ -48,7 +48,8 @@ void Activate(TForm& form) {
 }
 
 void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QWidget* target =
+        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     ASSERT_NE(target, nullptr);
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(target, &press);
@@ -59,13 +60,15 @@ void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 // Memos created in another order than their TabOrder, with a panel (never a tab stop) among them.
 FormDescription Shuffled() {
     // Created B, A, C: a cycle that differs from A, B, C.
-    return TestDescription(300, 100, {MemoDesc("MemoB", 100, 3), PanelDesc("Panel1", 0), MemoDesc("MemoA", 0, 2),
-                                      MemoDesc("MemoC", 200, 4)});
+    return TestDescription(300, 100,
+                           {MemoDesc("MemoB", 100, 3), PanelDesc("Panel1", 0), MemoDesc("MemoA", 0, 2),
+                            MemoDesc("MemoC", 200, 4)});
 }
 
 TEST(KeyboardFocus, TabStopsAreTheMemosInTabOrder) {
     TestForm form(Shuffled());
-    const std::vector<QWidget*> expected = {EditorOf(form, "MemoA"), EditorOf(form, "MemoB"), EditorOf(form, "MemoC")};
+    const std::vector<QWidget*> expected = {EditorOf(form, "MemoA"), EditorOf(form, "MemoB"),
+                                            EditorOf(form, "MemoC")};
     EXPECT_EQ(TabStops(form), expected);
 }
 
@@ -84,12 +87,18 @@ TEST(KeyboardFocus, TabAndShiftTabCycleThroughTheTabStopsWrapping) {
     const std::vector<const char*> forward = {"MemoB", "MemoC", "MemoA", "MemoB"};
     for (const char* name : forward) {
         PressKey(Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), EditorOf(form, name)) << "Tab to " << name << " got " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        EXPECT_EQ(QApplication::focusWidget(), EditorOf(form, name))
+            << "Tab to " << name << " got "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
     }
     const std::vector<const char*> backward = {"MemoA", "MemoC", "MemoB"};
     for (const char* name : backward) {
         PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
-        EXPECT_EQ(QApplication::focusWidget(), EditorOf(form, name)) << "Shift+Tab to " << name << " got " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        EXPECT_EQ(QApplication::focusWidget(), EditorOf(form, name))
+            << "Shift+Tab to " << name << " got "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
     }
     EXPECT_EQ(dynamic_cast<TMemo*>(form.FindControl("MemoB"))->Text(), "some text") << "no Tab was typed";
     form.hide();

@@ -14,7 +14,11 @@ namespace {
 
 TEST(MainMenu, ElementsInCreationOrderWithTheirBoxesAndHandlers) {
     TForm1 form;
-    struct Row { const char* name; QRect box; const char* handler; };
+    struct Row {
+        const char* name;
+        QRect box;
+        const char* handler;
+    };
     const std::vector<Row> rows = {
         {"Image1", {0, 0, 1024, 753}, ""},
         {"Image2", {408, 192, 105, 105}, "Image2Click"},
@@ -55,7 +59,8 @@ TEST(StartupCost, BuildingAllSixWindowsDecodesNoPicture) {
     TForm6 f6;
     EXPECT_EQ(TJPEGImage::DecodeCount(), before);
     // Nothing that needs text has run yet: that waits for the first showing or drawing.
-    for (TForm* form : std::initializer_list<TForm*>{&f1, &f2, &f3, &f4, &f5, &f6}) EXPECT_FALSE(form->Loaded());
+    for (TForm* form : std::initializer_list<TForm*>{&f1, &f2, &f3, &f4, &f5, &f6})
+        EXPECT_FALSE(form->Loaded());
     EXPECT_EQ(f6.FindControl("Label12")->BoundsRect(), QRect(357, 480, 78, 13));  // still the stored box
     f1.GetFormImage();
     EXPECT_EQ(TJPEGImage::DecodeCount(), before + 1);
@@ -72,10 +77,17 @@ TEST(WindowHeaders, EveryWindowHasItsCaptionSizeAndStyle) {
     TForm4 f4;
     TForm5 f5;
     TForm6 f6;
-    struct Row { TForm* form; const char* caption; QSize client; };
+    struct Row {
+        TForm* form;
+        const char* caption;
+        QSize client;
+    };
     const std::vector<Row> rows = {
-        {&f2, "Scenario", {1024, 753}}, {&f3, "Controls", {1024, 753}}, {&f4, "Fly", {1024, 749}},
-        {&f5, "The Jetpack Helmet:", {1024, 753}}, {&f6, "The Kovrajet Cockpit:", {1024, 753}},
+        {&f2, "Scenario", {1024, 753}},
+        {&f3, "Controls", {1024, 753}},
+        {&f4, "Fly", {1024, 749}},
+        {&f5, "The Jetpack Helmet:", {1024, 753}},
+        {&f6, "The Kovrajet Cockpit:", {1024, 753}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.form->Caption(), row.caption);
@@ -102,7 +114,8 @@ TEST(BriefingWindows, ScenarioCutToItsBoxControlsFramedInBlack) {
     const QImage image = controls.GetFormImage();
     const QImage& sheet = static_cast<TJPEGImage*>(controls.Image1->Picture())->DecodedImage();
     EXPECT_EQ(image.copy(12, 47, 1000, 660), sheet);
-    for (const QRect& band : {QRect(0, 0, 1024, 47), QRect(0, 707, 1024, 46), QRect(0, 0, 12, 753), QRect(1012, 0, 12, 753)})
+    for (const QRect& band :
+         {QRect(0, 0, 1024, 47), QRect(0, 707, 1024, 46), QRect(0, 0, 12, 753), QRect(1012, 0, 12, 753)})
         for (int y = band.top(); y <= band.bottom(); y += 5)
             for (int x = band.left(); x <= band.right(); x += 5) ASSERT_EQ(image.pixel(x, y), qRgb(0, 0, 0));
 }

@@ -61,15 +61,23 @@ public:
 };
 
 inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button) {
-    const Qt::MouseButtons held = (type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) ? Qt::NoButton : button;
+    const Qt::MouseButtons held =
+        (type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) ? Qt::NoButton : button;
     QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
-inline void Press(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton) { SendMouse(w, QEvent::MouseButtonPress, at, b); }
-inline void Release(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton) { SendMouse(w, QEvent::MouseButtonRelease, at, b); }
+inline void Press(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
+    SendMouse(w, QEvent::MouseButtonPress, at, b);
+}
+inline void Release(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
+    SendMouse(w, QEvent::MouseButtonRelease, at, b);
+}
 inline void MoveTo(QWidget* w, QPoint at) { SendMouse(w, QEvent::MouseMove, at, Qt::NoButton); }
-inline void ClickAt(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton) { Press(w, at, b); Release(w, at, b); }
+inline void ClickAt(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
+    Press(w, at, b);
+    Release(w, at, b);
+}
 // As the desktop delivers a double click: press, release, double-click press, release.
 inline void DoubleClickAt(QWidget* w, QPoint at) {
     Press(w, at);
@@ -109,7 +117,9 @@ inline QByteArray EncodeBmp(const QImage& source) {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);
     const int w = image.width(), h = image.height(), stride = (w * 3 + 3) & ~3;
     QByteArray file(54 + stride * h, '\0');
-    auto put = [&](int at, quint32 v, int n) { for (int i = 0; i < n; ++i) file[at + i] = char((v >> (8 * i)) & 0xff); };
+    auto put = [&](int at, quint32 v, int n) {
+        for (int i = 0; i < n; ++i) file[at + i] = char((v >> (8 * i)) & 0xff);
+    };
     file[0] = 'B';
     file[1] = 'M';
     put(2, quint32(file.size()), 4);
@@ -136,6 +146,7 @@ inline QByteArray EncodeBmp(const QImage& source) {
 inline QImage TestPattern(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
     return image;
 }

@@ -107,7 +107,8 @@ TEST(JpegDecoding, EightBitScreensGetA236ColourDitheredPicture) {
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 120; ++x) {
             sumTrue += qRed(truth.pixel(x, y)) + qGreen(truth.pixel(x, y)) + qBlue(truth.pixel(x, y));
-            sumQuantised += qRed(decoded.pixel(x, y)) + qGreen(decoded.pixel(x, y)) + qBlue(decoded.pixel(x, y));
+            sumQuantised +=
+                qRed(decoded.pixel(x, y)) + qGreen(decoded.pixel(x, y)) + qBlue(decoded.pixel(x, y));
         }
     EXPECT_NEAR(double(sumQuantised) / sumTrue, 1.0, 0.02);
 }

@@ -37,7 +37,8 @@ bool AllJobsEnded(const char* queue) {
 }
 
 QImage PrintedPage(const QString& output, const char* queue) {
-    for (int i = 0; i < 400 && !AllJobsEnded(queue); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 400 && !AllJobsEnded(queue); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::vector<QImage> images = ExtractImages(output);
     return images.size() == 1 ? images[0] : QImage();
 }
@@ -54,7 +55,9 @@ TEST(PrintCockpitWindows, EachPrintsOnlyItselfWithTheButtonReleased) {
     const char* queue = "kovra_cockpits";
     const QString output = QString::fromStdString(Env("KOVRA_CUPS_OUT") + "/" + queue + ".pdf");
     ASSERT_EQ(Shell("lpadmin -p " + std::string(queue) + " -E -v file://" + output.toStdString() + " -P " +
-                    Env("KOVRA_CUPS_PPD")).status, 0);
+                    Env("KOVRA_CUPS_PPD"))
+                  .status,
+              0);
     ASSERT_EQ(Shell(std::string("lpadmin -d ") + queue).status, 0);
 
     RecordingHost host;

@@ -21,14 +21,12 @@ namespace {
 
 using namespace print_test;
 
-std::string Env(const char* name)
-{
+std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
 
-bool PrivateSchedulerRuns()
-{
+bool PrivateSchedulerRuns() {
     const std::string dir = Env("KOVRA_CUPS_DIR");
     return !dir.empty() && Env("CUPS_SERVER").rfind(dir, 0) == 0;
 }
@@ -41,8 +39,7 @@ struct TJob {
 
 class PrintCupsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!PrivateSchedulerRuns()) {
             GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
         }
@@ -55,8 +52,7 @@ protected:
         }
     }
 
-    static std::vector<std::string> Destinations()
-    {
+    static std::vector<std::string> Destinations() {
         std::vector<std::string> names;
         std::istringstream lines(Shell("lpstat -e").output);
         for (std::string line; std::getline(lines, line);) {
@@ -67,35 +63,33 @@ protected:
         return names;
     }
 
-    static QString OutputPath(const std::string& queue)
-    {
+    static QString OutputPath(const std::string& queue) {
         return QString::fromStdString(Env("KOVRA_CUPS_OUT") + "/" + queue + ".pdf");
     }
 
     // A file-backed colour PDF queue from the shared description, with its
     // default resolution and paper set.
-    void AddQueue(const std::string& name, int dpi = 600, const std::string& paper = "Letter")
-    {
+    void AddQueue(const std::string& name, int dpi = 600, const std::string& paper = "Letter") {
         const QString ppd = dir_.filePath(QString::fromStdString(name + ".ppd"));
         QFile source(QString::fromStdString(Env("KOVRA_CUPS_PPD")));
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         QByteArray text = source.readAll();
-        text.replace("*DefaultResolution: 600dpi", QByteArray("*DefaultResolution: ") + QByteArray::number(dpi) + "dpi");
+        text.replace("*DefaultResolution: 600dpi",
+                     QByteArray("*DefaultResolution: ") + QByteArray::number(dpi) + "dpi");
         for (const char* key : {"*DefaultPageSize: ", "*DefaultPageRegion: ", "*DefaultImageableArea: ",
                                 "*DefaultPaperDimension: "}) {
             text.replace(QByteArray(key) + "Letter", QByteArray(key) + paper.c_str());
         }
         ASSERT_TRUE(WriteFile(ppd, text));
         QFile::remove(OutputPath(name));
-        const TCommandResult added = Shell("lpadmin -p " + name + " -E -v file://" + OutputPath(name).toStdString() +
-                                         " -P " + Quoted(ppd));
+        const TCommandResult added = Shell("lpadmin -p " + name + " -E -v file://" +
+                                           OutputPath(name).toStdString() + " -P " + Quoted(ppd));
         ASSERT_EQ(added.status, 0) << added.output;
     }
 
     static void SetDefault(const std::string& name) { ASSERT_EQ(Shell("lpadmin -d " + name).status, 0); }
 
-    static std::vector<TJob> Jobs(const std::string& queue)
-    {
+    static std::vector<TJob> Jobs(const std::string& queue) {
         cups_job_t* jobs = nullptr;
         const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
         std::vector<TJob> result;
@@ -108,11 +102,11 @@ protected:
     }
 
     // The queue's jobs once all of them have ended, so the output file is whole.
-    static std::vector<TJob> FinishedJobs(const std::string& queue)
-    {
+    static std::vector<TJob> FinishedJobs(const std::string& queue) {
         for (int attempt = 0; attempt < 600; ++attempt) {
             std::vector<TJob> jobs = Jobs(queue);
-            if (std::all_of(jobs.begin(), jobs.end(), [](const TJob& j) { return j.state >= IPP_JSTATE_STOPPED; })) {
+            if (std::all_of(jobs.begin(), jobs.end(),
+                            [](const TJob& j) { return j.state >= IPP_JSTATE_STOPPED; })) {
                 return jobs;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -120,10 +114,10 @@ protected:
         return Jobs(queue);
     }
 
-    static std::string PrintError(TPrinter& printer, const QImage& image)
-    {
+    static std::string PrintError(TPrinter& printer, const QImage& image) {
         try {
-            PrintFormImage(printer, [&] { return image; }, 96);
+            PrintFormImage(
+                printer, [&] { return image; }, 96);
         } catch (const Exception& error) {
             return error.Message();
         }
@@ -134,8 +128,7 @@ protected:
     const QImage image_ = SyntheticFormImage();
 };
 
-TEST_F(PrintCupsTest, JobIsOnePageWithNoNameAndTheWindowImageExactly)
-{
+TEST_F(PrintCupsTest, JobIsOnePageWithNoNameAndTheWindowImageExactly) {
     AddQueue("kovra_a");
     SetDefault("kovra_a");
     TPrinter printer;
@@ -167,8 +160,7 @@ TEST_F(PrintCupsTest, JobIsOnePageWithNoNameAndTheWindowImageExactly)
     EXPECT_EQ(page.pixel(300, 602), qRgb(255, 255, 255));
 }
 
-TEST_F(PrintCupsTest, JobSizeIsTheSameAtEveryResolution)
-{
+TEST_F(PrintCupsTest, JobSizeIsTheSameAtEveryResolution) {
     std::vector<qint64> sizes;
     for (int dpi : {300, 600, 1200}) {
         const std::string queue = "kovra_" + std::to_string(dpi);
@@ -188,8 +180,7 @@ TEST_F(PrintCupsTest, JobSizeIsTheSameAtEveryResolution)
     EXPECT_EQ(sizes[0], sizes[2]);
 }
 
-TEST_F(PrintCupsTest, NoPrinterInstalledAndOneAddedLaterInTheRun)
-{
+TEST_F(PrintCupsTest, NoPrinterInstalledAndOneAddedLaterInTheRun) {
     const std::string noDefault = "There is no default printer currently selected";
     TPrinter printer;
     EXPECT_EQ(PrintError(printer, image_), noDefault);
@@ -206,8 +197,7 @@ TEST_F(PrintCupsTest, NoPrinterInstalledAndOneAddedLaterInTheRun)
     EXPECT_EQ(PrintError(nextRun, image_), "printed");
 }
 
-TEST_F(PrintCupsTest, PrintersButNoDefault)
-{
+TEST_F(PrintCupsTest, PrintersButNoDefault) {
     AddQueue("kovra_a");
     AddQueue("kovra_b");
     ASSERT_EQ(Shell("lpstat -d").output.find("kovra"), std::string::npos) << "the scheduler chose a default";
@@ -219,8 +209,7 @@ TEST_F(PrintCupsTest, PrintersButNoDefault)
     EXPECT_EQ(printer.PrinterName(), "kovra_b");
 }
 
-TEST_F(PrintCupsTest, DefaultNamedInAnotherCaseIsFound)
-{
+TEST_F(PrintCupsTest, DefaultNamedInAnotherCaseIsFound) {
     AddQueue("kovra_a");
     setenv("LPDEST", "KOVRA_A", 1);
     TPrinter printer;
@@ -230,8 +219,7 @@ TEST_F(PrintCupsTest, DefaultNamedInAnotherCaseIsFound)
     EXPECT_EQ(printer.PrinterName(), "kovra_a");
 }
 
-TEST_F(PrintCupsTest, DefaultMissingFromTheList)
-{
+TEST_F(PrintCupsTest, DefaultMissingFromTheList) {
     AddQueue("kovra_a");
     setenv("LPDEST", "kovra_gone", 1);
     TPrinter printer;
@@ -240,8 +228,7 @@ TEST_F(PrintCupsTest, DefaultMissingFromTheList)
     EXPECT_EQ(result, "There is no default printer currently selected");
 }
 
-TEST_F(PrintCupsTest, PrinterAndPageSettingsStayThoseOfTheFirstChoice)
-{
+TEST_F(PrintCupsTest, PrinterAndPageSettingsStayThoseOfTheFirstChoice) {
     AddQueue("kovra_a", 300, "A4");
     AddQueue("kovra_b", 1200, "Letter");
     SetDefault("kovra_a");
@@ -261,8 +248,7 @@ TEST_F(PrintCupsTest, PrinterAndPageSettingsStayThoseOfTheFirstChoice)
         << PdfInfo(OutputPath("kovra_a"));
 }
 
-TEST_F(PrintCupsTest, QueueNotAcceptingJobsReportsTheServiceText)
-{
+TEST_F(PrintCupsTest, QueueNotAcceptingJobsReportsTheServiceText) {
     AddQueue("kovra_a");
     SetDefault("kovra_a");
     ASSERT_EQ(Shell("cupsreject kovra_a").status, 0);
@@ -274,8 +260,7 @@ TEST_F(PrintCupsTest, QueueNotAcceptingJobsReportsTheServiceText)
     EXPECT_EQ(PrintError(printer, image_), "printed");
 }
 
-TEST_F(PrintCupsTest, ChosenPrinterRemovedIsNotValid)
-{
+TEST_F(PrintCupsTest, ChosenPrinterRemovedIsNotValid) {
     AddQueue("kovra_a");
     SetDefault("kovra_a");
     TPrinter printer;
@@ -285,8 +270,7 @@ TEST_F(PrintCupsTest, ChosenPrinterRemovedIsNotValid)
     EXPECT_FALSE(printer.Printing());
 }
 
-TEST_F(PrintCupsTest, FailureAfterTheJobOpenedClosesItWithAnEmptyPage)
-{
+TEST_F(PrintCupsTest, FailureAfterTheJobOpenedClosesItWithAnEmptyPage) {
     AddQueue("kovra_a");
     SetDefault("kovra_a");
     TPrinter printer;
@@ -299,8 +283,7 @@ TEST_F(PrintCupsTest, FailureAfterTheJobOpenedClosesItWithAnEmptyPage)
     EXPECT_EQ(PrintError(printer, image_), "printed");
 }
 
-TEST_F(PrintCupsTest, SecondPrintWhileOneIsUnderWayFailsAndTheFirstCompletes)
-{
+TEST_F(PrintCupsTest, SecondPrintWhileOneIsUnderWayFailsAndTheFirstCompletes) {
     AddQueue("kovra_a");
     SetDefault("kovra_a");
     TPrinter printer;

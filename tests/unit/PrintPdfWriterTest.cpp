@@ -9,8 +9,7 @@ namespace {
 using namespace print_test;
 
 // US Letter with the margins of a typical printer description.
-TPageSettings LetterPage(int dpi)
-{
+TPageSettings LetterPage(int dpi) {
     TPageSettings page;
     page.paperPoints = QSizeF(612, 792);
     page.marginsPoints = QMarginsF(18, 36, 18, 36);
@@ -18,16 +17,14 @@ TPageSettings LetterPage(int dpi)
     return page;
 }
 
-std::vector<TPrintedImage> WindowAt(const TPageSettings& page, const QImage& image)
-{
+std::vector<TPrintedImage> WindowAt(const TPageSettings& page, const QImage& image) {
     const QSize printed = PrintedSize(image.size(), page.dotsPerInch, 96);
     return {{QRect(QPoint(0, 0), printed), image.convertToFormat(QImage::Format_RGB888)}};
 }
 
 class PrintPdfWriterTest : public ::testing::Test {
 protected:
-    QString Write(const TPageSettings& page, const std::vector<TPrintedImage>& images)
-    {
+    QString Write(const TPageSettings& page, const std::vector<TPrintedImage>& images) {
         const QString path = dir_.filePath("page.pdf");
         EXPECT_TRUE(WriteFile(path, WritePdfPage(page, images)));
         return path;
@@ -35,8 +32,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(PrintPdfWriterTest, StoresTheImageLosslesslyAtItsOwnPixelSize)
-{
+TEST_F(PrintPdfWriterTest, StoresTheImageLosslesslyAtItsOwnPixelSize) {
     const QImage image = SyntheticFormImage();
     const QString path = Write(LetterPage(600), WindowAt(LetterPage(600), image));
 
@@ -49,8 +45,7 @@ TEST_F(PrintPdfWriterTest, StoresTheImageLosslesslyAtItsOwnPixelSize)
     EXPECT_EQ(images[0].pixel(0, 0), qRgb(255, 0, 0));
 }
 
-TEST_F(PrintPdfWriterTest, ImageStartsAtThePrintableAreaAndIsCutAtItsEdges)
-{
+TEST_F(PrintPdfWriterTest, ImageStartsAtThePrintableAreaAndIsCutAtItsEdges) {
     const QImage page = RenderPage(Write(LetterPage(300), WindowAt(LetterPage(300), SyntheticFormImage())));
     ASSERT_EQ(page.size(), QSize(612, 792));
     const QRgb red = qRgb(255, 0, 0);
@@ -65,16 +60,14 @@ TEST_F(PrintPdfWriterTest, ImageStartsAtThePrintableAreaAndIsCutAtItsEdges)
     EXPECT_EQ(page.pixel(300, 602), white);
 }
 
-TEST_F(PrintPdfWriterTest, DocumentSizeDoesNotGrowWithResolution)
-{
+TEST_F(PrintPdfWriterTest, DocumentSizeDoesNotGrowWithResolution) {
     const QImage image = SyntheticFormImage();
     const qsizetype at300 = WritePdfPage(LetterPage(300), WindowAt(LetterPage(300), image)).size();
     const qsizetype at1200 = WritePdfPage(LetterPage(1200), WindowAt(LetterPage(1200), image)).size();
     EXPECT_EQ(at300, at1200);
 }
 
-TEST_F(PrintPdfWriterTest, PageWithoutImagesIsAnEmptyPage)
-{
+TEST_F(PrintPdfWriterTest, PageWithoutImagesIsAnEmptyPage) {
     const QString path = Write(LetterPage(600), {});
     EXPECT_NE(PdfInfo(path).find("Pages:           1"), std::string::npos);
     EXPECT_TRUE(ExtractImages(path).empty());

@@ -21,8 +21,7 @@ using namespace print_test;
 // connection succeeds and every request waits for an answer forever.
 class TSilentSocket {
 public:
-    explicit TSilentSocket(const std::string& path, bool keepListening) : path_(path)
-    {
+    explicit TSilentSocket(const std::string& path, bool keepListening) : path_(path) {
         fd_ = socket(AF_LOCAL, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_LOCAL;
@@ -34,8 +33,7 @@ public:
             fd_ = -1;
         }
     }
-    ~TSilentSocket()
-    {
+    ~TSilentSocket() {
         if (fd_ >= 0) {
             close(fd_);
         }
@@ -48,10 +46,10 @@ private:
     bool bound_ = false;
 };
 
-std::string PrintError(TPrinter& printer)
-{
+std::string PrintError(TPrinter& printer) {
     try {
-        PrintFormImage(printer, [] { return SyntheticFormImage(64, 48); }, 96);
+        PrintFormImage(
+            printer, [] { return SyntheticFormImage(64, 48); }, 96);
     } catch (const EOSError& error) {
         return "EOSError: " + error.Message();
     } catch (const Exception& error) {
@@ -67,8 +65,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(PrintServiceFailureTest, NoSchedulerGivesTheSystemErrorOfTheConnect)
-{
+TEST_F(PrintServiceFailureTest, NoSchedulerGivesTheSystemErrorOfTheConnect) {
     struct TCase {
         const char* name;
         bool createStale;
@@ -93,8 +90,7 @@ TEST_F(PrintServiceFailureTest, NoSchedulerGivesTheSystemErrorOfTheConnect)
     }
 }
 
-TEST_F(PrintServiceFailureTest, SilentSchedulerTimesOutInsteadOfHanging)
-{
+TEST_F(PrintServiceFailureTest, SilentSchedulerTimesOutInsteadOfHanging) {
     TSilentSocket silent(SocketPath("silent.sock"), true);
     ASSERT_TRUE(silent.Bound());
     TPrinter printer(SocketPath("silent.sock"));

@@ -16,8 +16,7 @@
 
 namespace print_test {
 
-inline void EnsureApplication()
-{
+inline void EnsureApplication() {
     if (QCoreApplication::instance()) {
         return;
     }
@@ -35,8 +34,7 @@ struct TCommandResult {
     std::string output;
 };
 
-inline TCommandResult Shell(const std::string& command)
-{
+inline TCommandResult Shell(const std::string& command) {
     TCommandResult result{-1, {}};
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe) {
@@ -51,15 +49,11 @@ inline TCommandResult Shell(const std::string& command)
     return result;
 }
 
-inline std::string Quoted(const QString& text)
-{
-    return "'" + text.toStdString() + "'";
-}
+inline std::string Quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
 
 // A window-sized picture with what a lossy or resampling path would spoil:
 // pure red, one-pixel checkers, single-step gradients and a lone dot.
-inline QImage SyntheticFormImage(int width = 1024, int height = 753)
-{
+inline QImage SyntheticFormImage(int width = 1024, int height = 753) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -78,8 +72,7 @@ inline QImage SyntheticFormImage(int width = 1024, int height = 753)
 }
 
 // Number of differing pixels between two images of equal size, or -1.
-inline long DifferentPixels(const QImage& a, const QImage& b)
-{
+inline long DifferentPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) {
         return -1;
     }
@@ -95,8 +88,7 @@ inline long DifferentPixels(const QImage& a, const QImage& b)
 }
 
 // The images stored in a PDF file, extracted without conversion.
-inline std::vector<QImage> ExtractImages(const QString& pdfPath)
-{
+inline std::vector<QImage> ExtractImages(const QString& pdfPath) {
     QTemporaryDir dir;
     Shell("pdfimages -png " + Quoted(pdfPath) + " " + Quoted(dir.filePath("img")));
     std::vector<QImage> images;
@@ -106,21 +98,16 @@ inline std::vector<QImage> ExtractImages(const QString& pdfPath)
     return images;
 }
 
-inline std::string PdfInfo(const QString& pdfPath)
-{
-    return Shell("pdfinfo " + Quoted(pdfPath)).output;
-}
+inline std::string PdfInfo(const QString& pdfPath) { return Shell("pdfinfo " + Quoted(pdfPath)).output; }
 
 // The page rendered at 72 pixels per inch: one pixel per point.
-inline QImage RenderPage(const QString& pdfPath)
-{
+inline QImage RenderPage(const QString& pdfPath) {
     QTemporaryDir dir;
     Shell("pdftoppm -r 72 -png -singlefile " + Quoted(pdfPath) + " " + Quoted(dir.filePath("page")));
     return QImage(dir.filePath("page.png"));
 }
 
-inline bool WriteFile(const QString& path, const QByteArray& data)
-{
+inline bool WriteFile(const QString& path, const QByteArray& data) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }

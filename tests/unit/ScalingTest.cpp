@@ -9,12 +9,15 @@
 namespace {
 
 TEST(MulDivRound, RoundsHalvesAwayFromZero) {
-    struct Case { int a, b, c, expected; };
-    const std::vector<Case> cases = {
-        {-11, 120, 96, -14}, {-11, 144, 96, -17}, {753, 720, 96, 5648}, {5, 1, 2, 3},
-        {-5, 1, 2, -3}, {7, 1, 3, 2}, {2000000000, 3, 4, 1500000000}, {408, 16, 13, 502},
+    struct Case {
+        int a, b, c, expected;
     };
-    for (const Case& c : cases) EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+    const std::vector<Case> cases = {
+        {-11, 120, 96, -14}, {-11, 144, 96, -17}, {753, 720, 96, 5648},           {5, 1, 2, 3},
+        {-5, 1, 2, -3},      {7, 1, 3, 2},        {2000000000, 3, 4, 1500000000}, {408, 16, 13, 502},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
 
 FormDescription Sample() {
@@ -66,7 +69,8 @@ struct DensityCase {
 
 TEST(DensityScaling, BoxesClientAreaAndOwnFontsScaleByTOver13) {
     const std::vector<DensityCase> cases = {
-        // 120 ppi: T = 16. Left 408*16/13 = 502.15 -> 502; right 513*16/13 = 631.4 -> 631; bottom 297*16/13 = 365.5 -> 366.
+        // 120 ppi: T = 16. Left 408*16/13 = 502.15 -> 502; right 513*16/13 = 631.4 -> 631; bottom 297*16/13 =
+        // 365.5 -> 366.
         // Own font -13 px at 120 ppi is 8 pt; 8*16/13 = 9.8 -> 10 pt; at 120 ppi 16.7 -> -17 px.
         {120, 16, -14, QRect(502, 236, 129, 130), QSize(1260, 927), -17},
         // 144 ppi: T = 19. 408*19/13 = 596.3 -> 596; 513*19/13 = 749.8 -> 750; 192*19/13 = 280.6 -> 281;
@@ -97,10 +101,9 @@ TEST(DensityScaling, TheMainMenuAtSimulatedDensitiesKeepsItsPictureUnscaled) {
         font.Height = MulDivRound(-11, ppi, 96);
         const int t = MeasureTextHeight(font);
         ASSERT_NE(t, 13) << "the substitute face measures 13 at " << ppi;
-        EXPECT_EQ(form.Image2->BoundsRect(),
-                  QRect(MulDivRound(408, t, 13), MulDivRound(192, t, 13),
-                        MulDivRound(513, t, 13) - MulDivRound(408, t, 13),
-                        MulDivRound(297, t, 13) - MulDivRound(192, t, 13)));
+        EXPECT_EQ(form.Image2->BoundsRect(), QRect(MulDivRound(408, t, 13), MulDivRound(192, t, 13),
+                                                   MulDivRound(513, t, 13) - MulDivRound(408, t, 13),
+                                                   MulDivRound(297, t, 13) - MulDivRound(192, t, 13)));
         EXPECT_EQ(form.ClientRect().size(), QSize(MulDivRound(1024, t, 13), MulDivRound(753, t, 13)));
         EXPECT_EQ(form.Image1->BoundsRect(), QRect(QPoint(0, 0), form.ClientRect().size()));
         EXPECT_EQ(form.Image1->DestRect().size(), QSize(1024, 768));

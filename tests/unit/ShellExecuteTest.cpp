@@ -45,8 +45,7 @@ struct ProbeRecord {
     std::vector<std::string> env;
 };
 
-std::string Unhex(const std::string& hex)
-{
+std::string Unhex(const std::string& hex) {
     std::string text;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
         text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
@@ -55,8 +54,7 @@ std::string Unhex(const std::string& hex)
 }
 
 // The probe writes its files once, by rename; this only bounds the wait for a broken start.
-bool WaitForFile(const std::string& path)
-{
+bool WaitForFile(const std::string& path) {
     for (int i = 0; i < 3000; ++i) {
         if (std::filesystem::exists(path)) {
             return true;
@@ -66,8 +64,7 @@ bool WaitForFile(const std::string& path)
     return false;
 }
 
-ProbeRecord ReadRecord(const std::string& path)
-{
+ProbeRecord ReadRecord(const std::string& path) {
     ProbeRecord record;
     std::ifstream in(path);
     std::string key;
@@ -98,8 +95,7 @@ ProbeRecord ReadRecord(const std::string& path)
     return record;
 }
 
-std::vector<std::string> OurEnvironment()
-{
+std::vector<std::string> OurEnvironment() {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         env.emplace_back(*entry);
@@ -107,14 +103,12 @@ std::vector<std::string> OurEnvironment()
     return env;
 }
 
-bool HasNoChildren()
-{
+bool HasNoChildren() {
     int status = 0;
     return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
-bool IsRunning(pid_t pid)
-{
+bool IsRunning(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
@@ -124,21 +118,18 @@ bool IsRunning(pid_t pid)
 // A fake Wine prefix with C:\Kovra holding the probe as "Fly.exe"; the probe records into the prefix.
 class ShellLaunchTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(KOVRA_LAUNCH_PROBE)) << "probe program missing";
         shelltest::MakeFolder(kovra_);
         std::filesystem::create_symlink(KOVRA_LAUNCH_PROBE, kovra_ + "/Fly.exe");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (pid_t pid : probes_) {
             kill(pid, SIGKILL);
         }
     }
 
-    ProbeRecord AwaitProbe()
-    {
+    ProbeRecord AwaitProbe() {
         EXPECT_TRUE(WaitForFile(record_)) << "the program did not start";
         ProbeRecord record = ReadRecord(record_);
         if (record.pid > 0) {
@@ -148,8 +139,7 @@ protected:
     }
 
     // Lets the probe go on and returns the parent it had then.
-    std::string ReleaseProbe(pid_t pid)
-    {
+    std::string ReleaseProbe(pid_t pid) {
         EXPECT_EQ(kill(pid, SIGUSR1), 0) << "the program is no longer running";
         probes_.erase(std::remove(probes_.begin(), probes_.end(), pid), probes_.end());
         EXPECT_TRUE(WaitForFile(record_ + ".after"));
@@ -168,8 +158,7 @@ protected:
     std::vector<pid_t> probes_;
 };
 
-TEST_F(ShellLaunchTest, StartsADetachedProgramWithOnlyTheStandardDescriptors)
-{
+TEST_F(ShellLaunchTest, StartsADetachedProgramWithOnlyTheStandardDescriptors) {
     // Descriptors a front end may hold without close-on-exec must not leak into the program.
     const int stray = open("/dev/null", O_RDONLY);
     int strayPipe[2];
@@ -199,8 +188,7 @@ TEST_F(ShellLaunchTest, StartsADetachedProgramWithOnlyTheStandardDescriptors)
     EXPECT_NE(ReleaseProbe(record.pid), std::to_string(getpid()));
 }
 
-TEST_F(ShellLaunchTest, OutlivesTheFrontEndThatStartedIt)
-{
+TEST_F(ShellLaunchTest, OutlivesTheFrontEndThatStartedIt) {
     const pid_t frontEnd = fork();
     ASSERT_GE(frontEnd, 0);
     if (frontEnd == 0) {
@@ -225,8 +213,7 @@ struct ArgumentCase {
 
 class ShellArgumentTest : public ShellLaunchTest, public testing::WithParamInterface<ArgumentCase> {
 protected:
-    std::string Expand(std::string text) const
-    {
+    std::string Expand(std::string text) const {
         for (size_t at; (at = text.find("{root}")) != std::string::npos;) {
             text.replace(at, 6, root_.Path().string());
         }
@@ -234,8 +221,7 @@ protected:
     }
 };
 
-TEST_P(ShellArgumentTest, ArgumentsArriveLiterallyWithoutAnyShell)
-{
+TEST_P(ShellArgumentTest, ArgumentsArriveLiterallyWithoutAnyShell) {
     const ArgumentCase& c = GetParam();
     const std::string parameters = Expand(c.parameters);
     const shell::LaunchResult result = shell::Launch("open", "FLY.EXE", parameters.c_str(), c.directory);
@@ -253,19 +239,19 @@ TEST_P(ShellArgumentTest, ArgumentsArriveLiterallyWithoutAnyShell)
     EXPECT_FALSE(std::filesystem::exists(root_ / "out"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShellArgumentTest, testing::Values(
-    ArgumentCase{"-pJETPACK -kc3", "C:\\Kovra", {"-pJETPACK", "-kc3"}},
-    ArgumentCase{" -kc3", "C:\\kovra", {"-kc3"}},
-    ArgumentCase{"", "c:/KOVRA/", {}},
-    ArgumentCase{"\"\" \"two words\" tab\there", "C:\\Kovra", {"", "two words", "tab", "here"}},
-    ArgumentCase{"; touch {root}/pwned", "C:\\Kovra", {";", "touch", "{root}/pwned"}},
-    ArgumentCase{"$(touch {root}/pwned) `touch {root}/pwned2` | tee {root}/out && \"$HOME\" *",
-                 "C:\\Kovra",
-                 {"$(touch", "{root}/pwned)", "`touch", "{root}/pwned2`", "|", "tee", "{root}/out", "&&",
-                  "$HOME", "*"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellArgumentTest,
+    testing::Values(
+        ArgumentCase{"-pJETPACK -kc3", "C:\\Kovra", {"-pJETPACK", "-kc3"}},
+        ArgumentCase{" -kc3", "C:\\kovra", {"-kc3"}}, ArgumentCase{"", "c:/KOVRA/", {}},
+        ArgumentCase{"\"\" \"two words\" tab\there", "C:\\Kovra", {"", "two words", "tab", "here"}},
+        ArgumentCase{"; touch {root}/pwned", "C:\\Kovra", {";", "touch", "{root}/pwned"}},
+        ArgumentCase{"$(touch {root}/pwned) `touch {root}/pwned2` | tee {root}/out && \"$HOME\" *",
+                     "C:\\Kovra",
+                     {"$(touch", "{root}/pwned)", "`touch", "{root}/pwned2`", "|", "tee", "{root}/out", "&&",
+                      "$HOME", "*"}}));
 
-TEST_F(ShellLaunchTest, WindowsProgramRunsThroughWineFromPath)
-{
+TEST_F(ShellLaunchTest, WindowsProgramRunsThroughWineFromPath) {
     shelltest::MakeFile(kovra_ + "/Game.exe", std::string("MZ\x90\0\x03\0", 6), 0644);
     shelltest::MakeFolder(root_ / "bin");
     std::filesystem::create_symlink(KOVRA_LAUNCH_PROBE, root_ / "bin/wine");
@@ -291,8 +277,7 @@ struct FailureCase {
 
 class ShellFailureTest : public ShellLaunchTest, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(ShellFailureTest, ReportsWhyNothingStarted)
-{
+TEST_P(ShellFailureTest, ReportsWhyNothingStarted) {
     const FailureCase& c = GetParam();
     c.setUp(root_.Path().string());
     shelltest::ScopedEnv path("PATH", (root_ / "emptybin") + ":" + (root_ / "bin"));
@@ -312,60 +297,57 @@ TEST_P(ShellFailureTest, ReportsWhyNothingStarted)
 
 void Nothing(const std::string&) {}
 
-void MakeTextFile(const std::string& root)
-{
+void MakeTextFile(const std::string& root) {
     shelltest::MakeFile(root + "/prefix/drive_c/Kovra/readme.txt", "not a program\n", 0644);
 }
 
-void MakeGarbageProgram(const std::string& root)
-{
-    shelltest::MakeFile(root + "/prefix/drive_c/Kovra/broken.exe", "\x7f" "ELF but not really", 0755);
+void MakeGarbageProgram(const std::string& root) {
+    shelltest::MakeFile(root + "/prefix/drive_c/Kovra/broken.exe",
+                        "\x7f"
+                        "ELF but not really",
+                        0755);
 }
 
-void MakeScriptWithoutInterpreter(const std::string& root)
-{
+void MakeScriptWithoutInterpreter(const std::string& root) {
     shelltest::MakeFile(root + "/prefix/drive_c/Kovra/script", "#!/no/such/interpreter\n", 0755);
 }
 
-void MakeWindowsProgramAndUselessWine(const std::string& root)
-{
+void MakeWindowsProgramAndUselessWine(const std::string& root) {
     shelltest::MakeFile(root + "/prefix/drive_c/Kovra/win.exe", "MZ", 0755);
     shelltest::MakeFile(root + "/bin/wine", "#!/bin/sh\n", 0644);  // on PATH but not executable
     shelltest::MakeFolder(root + "/bin/sub");
 }
 
-void MakeFolderNamedLikeTheProgram(const std::string& root)
-{
+void MakeFolderNamedLikeTheProgram(const std::string& root) {
     shelltest::MakeFolder(root + "/prefix/drive_c/Kovra/dir.exe");
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, ShellFailureTest, testing::Values(
-    FailureCase{"NoSuchFolder", Nothing, nullptr, "fly.exe", "C:\\Missing",
-                LaunchFailure::NoSuchFolder, ENOENT},
-    FailureCase{"FolderIsAFile", Nothing, nullptr, "fly.exe", "C:\\Kovra\\Fly.exe",
-                LaunchFailure::NoSuchFolder, ENOTDIR},
-    FailureCase{"FolderClimbsOut", Nothing, nullptr, "fly.exe", "C:\\..\\..",
-                LaunchFailure::BadFolderName, 0},
-    FailureCase{"RelativeFolder", Nothing, nullptr, "fly.exe", "Kovra",
-                LaunchFailure::BadFolderName, 0},
-    FailureCase{"NoFolder", Nothing, nullptr, "fly.exe", "",
-                LaunchFailure::BadFolderName, 0},
-    FailureCase{"NoSuchFile", Nothing, nullptr, "nofly.exe", "C:\\Kovra",
-                LaunchFailure::NoSuchFile, ENOENT},
-    FailureCase{"NoFileName", Nothing, nullptr, "", "C:\\Kovra",
-                LaunchFailure::BadFileName, 0},
-    FailureCase{"NotExecutable", MakeTextFile, nullptr, "readme.txt", "C:\\Kovra",
-                LaunchFailure::NotExecutable, EACCES},
-    FailureCase{"FileIsAFolder", MakeFolderNamedLikeTheProgram, nullptr, "dir.exe", "C:\\Kovra",
-                LaunchFailure::NotExecutable, EISDIR},
-    FailureCase{"NoWine", MakeWindowsProgramAndUselessWine, nullptr, "win.exe", "C:\\Kovra",
-                LaunchFailure::NoWine, ENOENT},
-    FailureCase{"ExecFormat", MakeGarbageProgram, nullptr, "broken.exe", "C:\\Kovra",
-                LaunchFailure::StartFailed, ENOEXEC},
-    FailureCase{"MissingInterpreter", MakeScriptWithoutInterpreter, nullptr, "script", "C:\\Kovra",
-                LaunchFailure::StartFailed, ENOENT},
-    FailureCase{"OtherOperation", Nothing, "print", "fly.exe", "C:\\Kovra",
-                LaunchFailure::UnsupportedOperation, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ShellFailureTest,
+    testing::Values(
+        FailureCase{"NoSuchFolder", Nothing, nullptr, "fly.exe", "C:\\Missing", LaunchFailure::NoSuchFolder,
+                    ENOENT},
+        FailureCase{"FolderIsAFile", Nothing, nullptr, "fly.exe", "C:\\Kovra\\Fly.exe",
+                    LaunchFailure::NoSuchFolder, ENOTDIR},
+        FailureCase{"FolderClimbsOut", Nothing, nullptr, "fly.exe", "C:\\..\\..",
+                    LaunchFailure::BadFolderName, 0},
+        FailureCase{"RelativeFolder", Nothing, nullptr, "fly.exe", "Kovra", LaunchFailure::BadFolderName, 0},
+        FailureCase{"NoFolder", Nothing, nullptr, "fly.exe", "", LaunchFailure::BadFolderName, 0},
+        FailureCase{"NoSuchFile", Nothing, nullptr, "nofly.exe", "C:\\Kovra", LaunchFailure::NoSuchFile,
+                    ENOENT},
+        FailureCase{"NoFileName", Nothing, nullptr, "", "C:\\Kovra", LaunchFailure::BadFileName, 0},
+        FailureCase{"NotExecutable", MakeTextFile, nullptr, "readme.txt", "C:\\Kovra",
+                    LaunchFailure::NotExecutable, EACCES},
+        FailureCase{"FileIsAFolder", MakeFolderNamedLikeTheProgram, nullptr, "dir.exe", "C:\\Kovra",
+                    LaunchFailure::NotExecutable, EISDIR},
+        FailureCase{"NoWine", MakeWindowsProgramAndUselessWine, nullptr, "win.exe", "C:\\Kovra",
+                    LaunchFailure::NoWine, ENOENT},
+        FailureCase{"ExecFormat", MakeGarbageProgram, nullptr, "broken.exe", "C:\\Kovra",
+                    LaunchFailure::StartFailed, ENOEXEC},
+        FailureCase{"MissingInterpreter", MakeScriptWithoutInterpreter, nullptr, "script", "C:\\Kovra",
+                    LaunchFailure::StartFailed, ENOENT},
+        FailureCase{"OtherOperation", Nothing, "print", "fly.exe", "C:\\Kovra",
+                    LaunchFailure::UnsupportedOperation, 0}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Runs `action` and reports the modal box it showed, if any, closing it.
@@ -378,8 +360,7 @@ struct SeenBox {
     QWidget* parent = nullptr;
 };
 
-SeenBox WatchForBox(const std::function<void()>& action)
-{
+SeenBox WatchForBox(const std::function<void()>& action) {
     SeenBox seen;
     QTimer timer;
     timer.setSingleShot(true);
@@ -388,8 +369,8 @@ SeenBox WatchForBox(const std::function<void()>& action)
         if (box == nullptr) {
             return;
         }
-        seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                box->parentWidget()};
+        seen = {true,        box->windowTitle(),     box->text(),
+                box->icon(), box->standardButtons(), box->parentWidget()};
         box->button(QMessageBox::Ok)->click();
     });
     timer.start(0);
@@ -400,14 +381,12 @@ SeenBox WatchForBox(const std::function<void()>& action)
 
 class ShellExecuteBoxTest : public ShellLaunchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ShellLaunchTest::SetUp();
         oldName_ = QGuiApplication::applicationDisplayName();
         QGuiApplication::setApplicationDisplayName("Kovra");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QGuiApplication::setApplicationDisplayName(oldName_);
         ShellLaunchTest::TearDown();
     }
@@ -415,8 +394,7 @@ protected:
     QString oldName_;
 };
 
-TEST_F(ShellExecuteBoxTest, FailureShowsAnErrorBoxOwnedByTheOwner)
-{
+TEST_F(ShellExecuteBoxTest, FailureShowsAnErrorBoxOwnedByTheOwner) {
     QWidget owner;
     const SeenBox box =
         WatchForBox([&] { ShellExecute(&owner, nullptr, "fly.exe", " -kc3", "C:\\kovra\\Sim", 5); });
@@ -431,8 +409,7 @@ TEST_F(ShellExecuteBoxTest, FailureShowsAnErrorBoxOwnedByTheOwner)
     EXPECT_TRUE(box.text.contains(std::strerror(ENOENT)));
 }
 
-TEST_F(ShellExecuteBoxTest, SuccessShowsNoBox)
-{
+TEST_F(ShellExecuteBoxTest, SuccessShowsNoBox) {
     QWidget owner;
     const SeenBox box =
         WatchForBox([&] { ShellExecute(&owner, nullptr, "fly.exe", "-pJETPACK -kc3", "C:\\Kovra", 5); });

@@ -15,15 +15,13 @@ namespace shelltest {
 
 class TempFolder {
 public:
-    TempFolder()
-    {
+    TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "kovra-shell-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = std::filesystem::canonical(pattern);
         }
     }
-    ~TempFolder()
-    {
+    ~TempFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -40,8 +38,7 @@ private:
 // Sets (or with nullopt, unsets) one environment variable for the lifetime of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name))
-    {
+    ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
         if (const char* old = std::getenv(name_.c_str())) {
             old_ = old;
         }
@@ -52,8 +49,7 @@ public:
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
-    void Apply(const std::optional<std::string>& value)
-    {
+    void Apply(const std::optional<std::string>& value) {
         if (value) {
             setenv(name_.c_str(), value->c_str(), 1);
         } else {
@@ -65,13 +61,9 @@ private:
     std::optional<std::string> old_;
 };
 
-inline void MakeFolder(const std::string& path)
-{
-    std::filesystem::create_directories(path);
-}
+inline void MakeFolder(const std::string& path) { std::filesystem::create_directories(path); }
 
-inline void MakeFile(const std::string& path, const std::string& content, mode_t mode = 0644)
-{
+inline void MakeFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
     chmod(path.c_str(), mode);

@@ -39,7 +39,8 @@ TEST(PicturePlacement, OwnSizeAtTheCornerOrCentredWithTruncation) {
         {{1024, 753}, {640, 480}, true, {192, 136}, false},
         {{1024, 753}, {1024, 768}, false, {0, 0}, true},
         {{429, 198}, {441, 210}, false, {0, 0}, true},
-        {{100, 100}, {105, 103}, true, {-2, -1}, true},  // larger: up and left by half the excess, toward zero
+        {{100, 100}, {105, 103}, true, {-2, -1}, true},  // larger: up and left by half the excess, toward
+                                                         // zero
         {{1000, 660}, {1000, 660}, false, {0, 0}, true},
         {{50, 50}, {10, 60}, false, {0, 0}, false},
     };
@@ -57,7 +58,7 @@ TEST(PicturePlacement, OwnSizeAtTheCornerOrCentredWithTruncation) {
 
 TEST(Painting, InCreationOrderClippedToBoxesWithTheWindowColourBeneath) {
     TestForm form(TestDescription(40, 30));
-    AddPicture(form, Spot("Back", 0, 0, 20, 20), {30, 30}, Qt::red);     // clipped to its 20 x 20 box
+    AddPicture(form, Spot("Back", 0, 0, 20, 20), {30, 30}, Qt::red);       // clipped to its 20 x 20 box
     AddPicture(form, Spot("Front", 10, 10, 20, 10), {20, 10}, Qt::green);  // drawn over Back
     form.InsertControl(std::make_unique<TImage>(Spot("Hot", 0, 0, 40, 30), &form));  // paints nothing
     const QImage image = form.GetFormImage();
@@ -79,7 +80,8 @@ TEST(Painting, AnErrorAbandonsOnlyThatElementAndReachesTheReport) {
             broken[i + 4 + 6 + 2] = 3;
             break;
         }
-    auto bad = std::make_unique<TImage>(Spot("Bad", 0, 0, 10, 10), &form, std::make_unique<TJPEGImage>(broken));
+    auto bad =
+        std::make_unique<TImage>(Spot("Bad", 0, 0, 10, 10), &form, std::make_unique<TJPEGImage>(broken));
     form.InsertControl(std::move(bad));
     AddPicture(form, Spot("Good", 10, 0, 10, 10), {10, 10}, Qt::blue);
     const QImage image = form.GetFormImage();
@@ -97,18 +99,24 @@ TEST(Painting, AnErrorAbandonsOnlyThatElementAndReachesTheReport) {
 class Clicks : public ::testing::Test {
 protected:
     void SetUp() override {
-        form = std::make_unique<TestForm>(TestDescription(200, 100, {
-            Spot("Image1", 0, 0, 200, 100),                  // background, no handler
-            Spot("Image2", 10, 10, 50, 40, "Image2Click"),   // hot spot
-            Spot("Image3", 40, 20, 50, 40, "Image3Click"),   // overlaps Image2, created later
-            Spot("Image4", 100, 10, 30, 30),                 // no handler, over Image5
-            Spot("Image5", 90, 0, 60, 60, "Image5Click"),    // created after Image4: receives
-        }));
+        form = std::make_unique<TestForm>(TestDescription(
+            200, 100,
+            {
+                Spot("Image1", 0, 0, 200, 100),                 // background, no handler
+                Spot("Image2", 10, 10, 50, 40, "Image2Click"),  // hot spot
+                Spot("Image3", 40, 20, 50, 40, "Image3Click"),  // overlaps Image2, created later
+                Spot("Image4", 100, 10, 30, 30),                // no handler, over Image5
+                Spot("Image5", 90, 0, 60, 60, "Image5Click"),   // created after Image4: receives
+            }));
         // Image5 is created last, so it is on top of Image4; put a handlerless
         // element over a handler to test that presses do not pass through.
         auto blocker = std::make_unique<TImage>(Spot("Blocker", 140, 50, 20, 20), form.get());
         form->InsertControl(std::move(blocker));
-        form->BindHandlers({{"Image2Click", [this](TObject* s) { log.push_back("2"); sender = s; }},
+        form->BindHandlers({{"Image2Click",
+                             [this](TObject* s) {
+                                 log.push_back("2");
+                                 sender = s;
+                             }},
                             {"Image3Click", [this](TObject*) { log.push_back("3"); }},
                             {"Image5Click", [this](TObject*) { log.push_back("5"); }}});
     }
@@ -118,17 +126,17 @@ protected:
 };
 
 TEST_F(Clicks, HitTestingTakesTheLastElementWithRightAndBottomEdgesExcluded) {
-    struct Case { QPoint at; const char* expected; };
+    struct Case {
+        QPoint at;
+        const char* expected;
+    };
     const std::vector<Case> cases = {
-        {{10, 10}, "Image2"},  // left and top edges are in
-        {{59, 49}, "Image3"},  // overlap: the later element
-        {{39, 49}, "Image2"},
-        {{60, 15}, "Image1"},  // right of Image2, above Image3
-        {{9, 10}, "Image1"},
-        {{89, 59}, "Image3"},
+        {{10, 10}, "Image2"},                         // left and top edges are in
+        {{59, 49}, "Image3"},                         // overlap: the later element
+        {{39, 49}, "Image2"},  {{60, 15}, "Image1"},  // right of Image2, above Image3
+        {{9, 10}, "Image1"},   {{89, 59}, "Image3"},
         {{90, 60}, "Image1"},  // right and bottom edges are out
-        {{120, 20}, "Image5"},
-        {{150, 60}, "Blocker"},
+        {{120, 20}, "Image5"}, {{150, 60}, "Blocker"},
         {{199, 99}, "Image1"},
     };
     for (const Case& c : cases) {
@@ -203,7 +211,8 @@ TEST(Layout, AlClientFillsTheClientAreaAndAutoSizeFitsTheElements) {
     TestForm filled(TestDescription(300, 200, {fill}));
     EXPECT_EQ(filled.FindControl("Fill")->BoundsRect(), QRect(0, 0, 300, 200));
 
-    FormDescription fitted = TestDescription(500, 500, {Spot("A", 10, 20, 100, 50), Spot("B", 50, 30, 100, 100)});
+    FormDescription fitted =
+        TestDescription(500, 500, {Spot("A", 10, 20, 100, 50), Spot("B", 50, 30, 100, 100)});
     fitted.AutoSize = true;
     TestForm form(fitted);
     EXPECT_EQ(form.ClientRect().size(), QSize(140, 110));
@@ -225,14 +234,16 @@ TEST(HandlerBinding, ANameTheClassLacksIsAnErrorNotASilentNoOp) {
 }
 
 TEST(WindowPlacement, CentredByTheOuterSizeTruncatedAndClampedAtZero) {
-    struct Case { QSize screen; QSize outer; QPoint expected; };
+    struct Case {
+        QSize screen;
+        QSize outer;
+        QPoint expected;
+    };
     const std::vector<Case> cases = {
-        {{1024, 768}, {1024, 753}, {0, 7}},
-        {{1280, 1024}, {1024, 753}, {128, 135}},
-        {{1024, 768}, {1026, 774}, {0, 0}},     // a dialog wider and taller than the screen
-        {{1280, 1024}, {1026, 774}, {127, 125}},
-        {{1023, 767}, {1020, 760}, {1, 3}},     // halves truncated
-        {{1024, 768}, {1025, 700}, {0, 34}},    // -0.5 truncates to 0
+        {{1024, 768}, {1024, 753}, {0, 7}},      {{1280, 1024}, {1024, 753}, {128, 135}},
+        {{1024, 768}, {1026, 774}, {0, 0}},  // a dialog wider and taller than the screen
+        {{1280, 1024}, {1026, 774}, {127, 125}}, {{1023, 767}, {1020, 760}, {1, 3}},  // halves truncated
+        {{1024, 768}, {1025, 700}, {0, 34}},                                          // -0.5 truncates to 0
         {{800, 600}, {1026, 774}, {0, 0}},
     };
     for (const Case& c : cases)

@@ -24,23 +24,15 @@ uint32_t Hash(int x, int y, int z, uint32_t seed) {
     return h;
 }
 
-double Unit(uint32_t h) {
-    return double(h & 0xFFFFFF) / double(0xFFFFFF);
-}
+double Unit(uint32_t h) { return double(h & 0xFFFFFF) / double(0xFFFFFF); }
 
-double Fade(double t) {
-    return t * t * t * (t * (t * 6 - 15) + 10);
-}
+double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
-double Lerp(double a, double b, double t) {
-    return a + (b - a) * t;
-}
+double Lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 }  // namespace
 
-double BriefingClamp01(double v) {
-    return std::clamp(v, 0.0, 1.0);
-}
+double BriefingClamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 QColor BriefingMix(const QColor& a, const QColor& b, double t) {
     t = BriefingClamp01(t);

@@ -23,13 +23,13 @@ void DrawDigit(QPainter& painter, QPoint at, int digit, int w, int h, QColor col
     const int t = std::max(1, w / 5);
     const int mid = at.y() + h / 2 - t / 2;
     const QRect segments[7] = {
-        {at.x() + t, at.y(), w - 2 * t, t},                       // a: top
-        {at.x() + w - t, at.y() + t, t, h / 2 - t},               // b: upper right
-        {at.x() + w - t, mid + t, t, at.y() + h - t - mid - t},   // c: lower right
-        {at.x() + t, at.y() + h - t, w - 2 * t, t},               // d: bottom
-        {at.x(), mid + t, t, at.y() + h - t - mid - t},           // e: lower left
-        {at.x(), at.y() + t, t, h / 2 - t},                       // f: upper left
-        {at.x() + t, mid, w - 2 * t, t},                          // g: middle
+        {at.x() + t, at.y(), w - 2 * t, t},                      // a: top
+        {at.x() + w - t, at.y() + t, t, h / 2 - t},              // b: upper right
+        {at.x() + w - t, mid + t, t, at.y() + h - t - mid - t},  // c: lower right
+        {at.x() + t, at.y() + h - t, w - 2 * t, t},              // d: bottom
+        {at.x(), mid + t, t, at.y() + h - t - mid - t},          // e: lower left
+        {at.x(), at.y() + t, t, h / 2 - t},                      // f: upper left
+        {at.x() + t, mid, w - 2 * t, t},                         // g: middle
     };
     for (int s = 0; s < 7; ++s)
         if (kDigitSegments[digit] & (1 << s)) painter.fillRect(segments[s], colour);
@@ -79,8 +79,8 @@ void FlightFlat(QPainter& painter, const QPolygon& polygon, QColor colour) {
     painter.restore();
 }
 
-void FlightSegments(QPainter& painter, QPoint topLeft, const QString& text, int digitWidth,
-                    int digitHeight, QColor colour) {
+void FlightSegments(QPainter& painter, QPoint topLeft, const QString& text, int digitWidth, int digitHeight,
+                    QColor colour) {
     const int step = digitWidth + std::max(2, digitWidth / 3);
     QPoint at = topLeft;
     for (QChar c : text) {

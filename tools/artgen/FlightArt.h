@@ -39,8 +39,8 @@ void FlightFlat(QPainter& painter, const QPolygon& polygon, QColor colour);
 
 // Draws the decimal digits of text as a seven-segment readout whose digits
 // are digitWidth x digitHeight pixels; other characters leave a gap.
-void FlightSegments(QPainter& painter, QPoint topLeft, const QString& text, int digitWidth,
-                    int digitHeight, QColor colour);
+void FlightSegments(QPainter& painter, QPoint topLeft, const QString& text, int digitWidth, int digitHeight,
+                    QColor colour);
 
 // The yellow frame, the white interior and the leader line of each box.
 void FlightDrawCallouts(QImage& image, const QVector<Callout>& callouts);

@@ -16,7 +16,7 @@ namespace {
 enum Side { kLeft, kTop, kRight, kBottom };
 
 // Source colours tried for the two innermost frame rows.
-const std::array<QRgb, 6> kTrials = {qRgb(255, 255, 0), qRgb(255, 255, 96), qRgb(255, 255, 170),
+const std::array<QRgb, 6> kTrials = {qRgb(255, 255, 0),   qRgb(255, 255, 96),  qRgb(255, 255, 170),
                                      qRgb(255, 255, 255), qRgb(228, 228, 255), qRgb(196, 196, 255)};
 
 // Distance outside the interior (0 inside) and the side a pixel belongs to.

@@ -21,7 +21,9 @@ constexpr int kVisorBottom = 392;
 const QColor kHudRed(226, 34, 28);
 const QColor kReadoutRed(240, 40, 30);
 
-QRect Box(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+QRect Box(int left, int top, int right, int bottom) {
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 struct WordBox {
     Callout callout;
@@ -78,7 +80,8 @@ void PaintHelmet(QPainter& p) {
     p.setPen(QPen(QColor(40, 40, 42), 3));
     p.drawPath(Visor());
     p.setPen(QPen(QColor(196, 196, 192), 1));
-    p.drawRoundedRect(QRectF(12.5, kStripBottom - 24.5, kWidth - 25, kVisorBottom - kStripBottom + 29), 74, 64);
+    p.drawRoundedRect(QRectF(12.5, kStripBottom - 24.5, kWidth - 25, kVisorBottom - kStripBottom + 29), 74,
+                      64);
 }
 
 void PaintStrip(QPainter& p) {

@@ -16,31 +16,33 @@ constexpr int kHorizon = 200;
 constexpr int kViewBottom = 262;
 const QColor kHudRed(230, 36, 30);
 
-QRect Box(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+QRect Box(int left, int top, int right, int bottom) {
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 // One box per caption of the window, in the order of its labels.
 const QVector<Callout>& Callouts() {
     static const QVector<Callout> table = {
-        {Box(123, 66, 173, 85), {{148, 60}, {148, 55}}},                // Speed (upper left display)
-        {Box(217, 39, 267, 58), {{242, 33}, {242, 26}}},                // ADF
-        {Box(298, 39, 348, 58), {{323, 33}, {323, 26}}},                // Weapon
-        {Box(376, 39, 426, 58), {{401, 33}, {401, 26}}},                // VOR
-        {Box(472, 66, 522, 85), {{497, 60}, {497, 55}}},                // Altitude
-        {Box(58, 278, 109, 297), {{52, 288}, {43, 288}}},               // Flaps
-        {Box(59, 310, 110, 329), {{53, 320}, {30, 320}, {30, 438}}},    // Gear
-        {Box(59, 341, 110, 360), {{116, 350}, {124, 350}}},             // Brakes
-        {Box(59, 373, 110, 392), {{116, 382}, {124, 382}}},             // Airbrakes
-        {Box(159, 277, 209, 296), {{215, 286}, {265, 286}}},            // Damage
-        {Box(158, 312, 249, 332), {{255, 322}, {265, 322}}},            // Electric Fail
-        {Box(158, 343, 250, 363), {{256, 353}, {265, 353}}},            // Hydraulic Fail
-        {Box(455, 279, 505, 298), {{449, 288}, {393, 288}}},            // Stall
-        {Box(410, 314, 506, 335), {{404, 324}, {393, 324}}},            // Engine Fail
-        {Box(411, 343, 506, 365), {{405, 354}, {393, 354}}},            // Fuel
-        {Box(563, 419, 614, 438), {}},                                  // Speed (bottom right display)
-        {Box(192, 428, 242, 447), {}},                                  // ADF/DME
-        {Box(283, 428, 333, 447), {}},                                  // Horizon
-        {Box(369, 430, 419, 449), {}},                                  // Radar
-        {Box(298, 168, 348, 187), {}},                                  // HUD
+        {Box(123, 66, 173, 85), {{148, 60}, {148, 55}}},              // Speed (upper left display)
+        {Box(217, 39, 267, 58), {{242, 33}, {242, 26}}},              // ADF
+        {Box(298, 39, 348, 58), {{323, 33}, {323, 26}}},              // Weapon
+        {Box(376, 39, 426, 58), {{401, 33}, {401, 26}}},              // VOR
+        {Box(472, 66, 522, 85), {{497, 60}, {497, 55}}},              // Altitude
+        {Box(58, 278, 109, 297), {{52, 288}, {43, 288}}},             // Flaps
+        {Box(59, 310, 110, 329), {{53, 320}, {30, 320}, {30, 438}}},  // Gear
+        {Box(59, 341, 110, 360), {{116, 350}, {124, 350}}},           // Brakes
+        {Box(59, 373, 110, 392), {{116, 382}, {124, 382}}},           // Airbrakes
+        {Box(159, 277, 209, 296), {{215, 286}, {265, 286}}},          // Damage
+        {Box(158, 312, 249, 332), {{255, 322}, {265, 322}}},          // Electric Fail
+        {Box(158, 343, 250, 363), {{256, 353}, {265, 353}}},          // Hydraulic Fail
+        {Box(455, 279, 505, 298), {{449, 288}, {393, 288}}},          // Stall
+        {Box(410, 314, 506, 335), {{404, 324}, {393, 324}}},          // Engine Fail
+        {Box(411, 343, 506, 365), {{405, 354}, {393, 354}}},          // Fuel
+        {Box(563, 419, 614, 438), {}},                                // Speed (bottom right display)
+        {Box(192, 428, 242, 447), {}},                                // ADF/DME
+        {Box(283, 428, 333, 447), {}},                                // Horizon
+        {Box(369, 430, 419, 449), {}},                                // Radar
+        {Box(298, 168, 348, 187), {}},                                // HUD
     };
     return table;
 }
@@ -75,8 +77,8 @@ void PaintCanopy(QPainter& p) {
     p.drawPolygon(QPolygon({QPoint(45, 9), QPoint(595, 9), QPoint(629, 43), QPoint(629, kViewBottom + 1),
                             QPoint(11, kViewBottom + 1), QPoint(11, 43)}));
     // The coaming below the view, a shade darker, with a white lip.
-    p.drawImage(0, kViewBottom + 4, FlightMottle(QSize(kWidth, kHeight - kViewBottom - 4), QColor(96, 98, 104),
-                                                 18, 7.0, 5));
+    p.drawImage(0, kViewBottom + 4,
+                FlightMottle(QSize(kWidth, kHeight - kViewBottom - 4), QColor(96, 98, 104), 18, 7.0, 5));
     p.fillRect(QRect(0, kViewBottom + 4, kWidth, 1), QColor(236, 236, 236));
     p.fillRect(QRect(0, kViewBottom + 5, kWidth, 1), QColor(60, 62, 66));
 }

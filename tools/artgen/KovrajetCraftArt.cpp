@@ -42,21 +42,26 @@ void PaintFuselage(QPainter& p) {
     FlightFlat(p, QPolygon({midL, spineMid, tip}), QColor(172, 174, 180));
     FlightFlat(p, QPolygon({spineMid, midR, tip}), QColor(86, 88, 94));
     // Canopy on the front half.
-    FlightFlat(p, QPolygon({At(tail, nose, 0.58, -6, normal), At(tail, nose, 0.58, 6, normal),
-                            At(tail, nose, 0.78, 0, normal)}),
+    FlightFlat(p,
+               QPolygon({At(tail, nose, 0.58, -6, normal), At(tail, nose, 0.58, 6, normal),
+                         At(tail, nose, 0.78, 0, normal)}),
                QColor(30, 40, 60));
-    FlightFlat(p, QPolygon({At(tail, nose, 0.58, -6, normal), At(tail, nose, 0.58, 0, normal),
-                            At(tail, nose, 0.74, 0, normal)}),
+    FlightFlat(p,
+               QPolygon({At(tail, nose, 0.58, -6, normal), At(tail, nose, 0.58, 0, normal),
+                         At(tail, nose, 0.74, 0, normal)}),
                QColor(80, 110, 150));
     // Engine nozzle with its glow, and the fin along the spine.
-    FlightFlat(p, QPolygon({At(tail, nose, -0.02, -8, normal), At(tail, nose, -0.02, 8, normal),
-                            At(tail, nose, 0.05, 7, normal), At(tail, nose, 0.05, -7, normal)}),
+    FlightFlat(p,
+               QPolygon({At(tail, nose, -0.02, -8, normal), At(tail, nose, -0.02, 8, normal),
+                         At(tail, nose, 0.05, 7, normal), At(tail, nose, 0.05, -7, normal)}),
                QColor(40, 40, 44));
-    FlightFlat(p, QPolygon({At(tail, nose, -0.01, -4, normal), At(tail, nose, -0.01, 4, normal),
-                            At(tail, nose, 0.03, 3, normal), At(tail, nose, 0.03, -3, normal)}),
+    FlightFlat(p,
+               QPolygon({At(tail, nose, -0.01, -4, normal), At(tail, nose, -0.01, 4, normal),
+                         At(tail, nose, 0.03, 3, normal), At(tail, nose, 0.03, -3, normal)}),
                QColor(236, 120, 30));
-    FlightFlat(p, QPolygon({At(tail, nose, 0.02, -1, normal), At(tail, nose, 0.02, 2, normal),
-                            At(tail, nose, 0.3, 1, normal), At(tail, nose, 0.3, 0, normal)}),
+    FlightFlat(p,
+               QPolygon({At(tail, nose, 0.02, -1, normal), At(tail, nose, 0.02, 2, normal),
+                         At(tail, nose, 0.3, 1, normal), At(tail, nose, 0.3, 0, normal)}),
                QColor(52, 54, 58));
 }
 
@@ -69,9 +74,12 @@ void PaintWing(QPainter& p) {
     // The chord widens towards the root.
     auto chord = [](double t) { return 1.0 + 0.7 * (1.0 - std::abs(2.0 * t - 1.0)); };
     auto quad = [&](double t0, double t1, double s0, double s1, QColor colour) {
-        FlightFlat(p, QPolygon({At(left, right, t0, s0 * chord(t0), normal), At(left, right, t1, s0 * chord(t1), normal),
-                                At(left, right, t1, s1 * chord(t1), normal), At(left, right, t0, s1 * chord(t0), normal)}),
-                   colour);
+        FlightFlat(
+            p,
+            QPolygon(
+                {At(left, right, t0, s0 * chord(t0), normal), At(left, right, t1, s0 * chord(t1), normal),
+                 At(left, right, t1, s1 * chord(t1), normal), At(left, right, t0, s1 * chord(t0), normal)}),
+            colour);
     };
     auto band = [&](double t0, double t1, double s0, double s1, QColor colour) {
         if (t0 < 0.5 && t1 > 0.5) {

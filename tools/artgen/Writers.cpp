@@ -79,13 +79,14 @@ void WriteBmp24(const QImage& source, const QString& path) {
         }
     }
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size())) != qint64(file.size()))
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size())) != qint64(file.size()))
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 QString LoadArtFont(const QString& fileName) {
-    static const QStringList dirs = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/liberation/",
-                                     "/usr/share/fonts/truetype/"};
+    static const QStringList dirs = {"/usr/share/fonts/truetype/dejavu/",
+                                     "/usr/share/fonts/truetype/liberation/", "/usr/share/fonts/truetype/"};
     for (const QString& dir : dirs) {
         const int id = QFontDatabase::addApplicationFont(dir + fileName);
         if (id >= 0) return QFontDatabase::applicationFontFamilies(id).value(0);

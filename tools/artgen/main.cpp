@@ -32,8 +32,7 @@ const std::vector<Artwork>& Artworks() {
 bool Wanted(const Artwork& art, int argc, char** argv) {
     if (argc <= 2) return true;
     for (int i = 2; i < argc; ++i)
-        if (QString(argv[i]) == art.file || QString(art.file).startsWith(QString(argv[i]) + "."))
-            return true;
+        if (QString(argv[i]) == art.file || QString(art.file).startsWith(QString(argv[i]) + ".")) return true;
     return false;
 }
 

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
         int n = 1;
         for (TForm* form : Application->Forms()) {
             const QString path = QStringLiteral("%1/form%2.png").arg(outDir).arg(n++);
-            if (!form->GetFormImage().save(path)) throw std::runtime_error("cannot write " + path.toStdString());
+            if (!form->GetFormImage().save(path))
+                throw std::runtime_error("cannot write " + path.toStdString());
             std::printf("%s\n", qPrintable(path));
         }
     } catch (const std::exception& error) {
