@@ -1,10 +1,13 @@
 #include "ui/TForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "ui/ElementFactory.h"
 #include "ui/Exception.h"
@@ -43,12 +46,36 @@ QRect PrimaryScreenRect() {
     return screen ? screen->geometry() : QRect(QPoint(0, 0), ScreenSize());
 }
 
+// The screen that holds most of the active window, if there is one.
+std::optional<QRect> ActiveWindowScreen() {
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || !active->screen()) return std::nullopt;
+    return active->screen()->geometry();
+}
+
+std::vector<QRect> AllScreens() {
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
+    return screens;
+}
+
 }  // namespace
 
 QPoint CenteredPosition(const QRect& screen, const QSize& outer) {
     const int left = (screen.width() - outer.width()) / 2;
     const int top = (screen.height() - outer.height()) / 2;
     return screen.topLeft() + QPoint(std::max(left, 0), std::max(top, 0));
+}
+
+QPoint FirstShowingPosition(const QRect& primary, const QSize& outer, const std::vector<QRect>& screens,
+                            const std::optional<QRect>& activeScreen) {
+    const QPoint onPrimary = CenteredPosition(primary, outer);
+    if (!activeScreen) return onPrimary;
+    // The screen the window would lie on: the one that holds its top-left corner.
+    const auto holding = std::find_if(screens.begin(), screens.end(),
+                                      [&](const QRect& screen) { return screen.contains(onPrimary); });
+    const QRect lying = holding == screens.end() ? primary : *holding;
+    return lying == *activeScreen ? onPrimary : CenteredPosition(*activeScreen, outer);
 }
 
 TForm::TForm(const FormDescription& desc) : TForm(ScaleForm(desc, ScreenPixelsPerInch()), Scaled{}) {}
@@ -145,7 +172,9 @@ void TForm::PlaceOnFirstShowing() {
     QMargins frame;
     if (borderStyle_ != bsNone) frame = x11::RequestFrameExtents(this).value_or(QMargins());
     const QSize outer = size().grownBy(frame);
-    move(CenteredPosition(PrimaryScreenRect(), outer) + QPoint(frame.left(), frame.top()));
+    const QPoint framePosition =
+        FirstShowingPosition(PrimaryScreenRect(), outer, AllScreens(), ActiveWindowScreen());
+    move(framePosition + QPoint(frame.left(), frame.top()));
 }
 
 void TForm::Show() {

@@ -5,6 +5,7 @@
 // click handlers, bound by name, and nothing else.
 
 #include <QImage>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,3 +88,9 @@ private:
 // Where a window of `outer` size goes when centred on a screen: truncated
 // toward zero, and never above or left of the screen's edge.
 QPoint CenteredPosition(const QRect& screen, const QSize& outer);
+
+// The frame position at a window's first showing: centred on the primary
+// screen, or, when that would put it on another screen than the active
+// window's, centred on the active window's screen.
+QPoint FirstShowingPosition(const QRect& primary, const QSize& outer, const std::vector<QRect>& screens,
+                            const std::optional<QRect>& activeScreen);

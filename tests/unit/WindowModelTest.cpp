@@ -277,3 +277,27 @@ TEST(WindowLifetime, ClosingAsksTheHostAndTheWindowSurvives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowPlacement, OnSeveralScreensTheActiveWindowsScreenWins) {
+    const QRect left(0, 0, 1280, 1024), right(1280, 0, 1920, 1080);
+    const std::vector<QRect> screens = {left, right};
+    const QSize outer(1026, 774);
+    struct Case {
+        std::optional<QRect> active;
+        QPoint expected;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {127, 125}},  // no active window: the primary screen
+        {left, {127, 125}},          // the active window is on the primary screen too
+        {right, {1280 + 447, 153}},  // centred on the active window's screen instead
+    };
+    for (const Case& c : cases) EXPECT_EQ(FirstShowingPosition(left, outer, screens, c.active), c.expected);
+    // A single screen never moves the window elsewhere.
+    EXPECT_EQ(FirstShowingPosition(QRect(0, 0, 1024, 768), {1024, 753}, {QRect(0, 0, 1024, 768)},
+                                   QRect(0, 0, 1024, 768)),
+              QPoint(0, 7));
+}
+
+}  // namespace
