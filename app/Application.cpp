@@ -77,7 +77,7 @@ void TApplication::Register(TForm* form, void (*clear)(void*), void* reference) 
     }
 }
 
-const std::vector<TForm*> TApplication::Forms() const {
+std::vector<TForm*> TApplication::Forms() const {
     std::vector<TForm*> forms;
     for (const Registered& entry : forms_) forms.push_back(entry.form);
     return forms;

@@ -36,7 +36,7 @@ public:
 
     const std::string& Title() const { return title_; }
     TForm* MainForm() const override { return forms_.empty() ? nullptr : forms_.front().form; }
-    const std::vector<TForm*> Forms() const;
+    std::vector<TForm*> Forms() const;
 
     void CloseRequested(TForm& form) override;
     void WindowStateChanged(TForm& form) override;

@@ -21,9 +21,15 @@ int ScreenColorDepth() {
     return screen ? screen->depth() : 24;
 }
 
-QSize ScreenSize() {
+QRect ScreenRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize(1024, 768);
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+std::vector<QRect> ScreenRects() {
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
+    return screens;
 }
 
 void SimulateScreenPixelsPerInch(int ppi) { simulatedPpi = ppi; }

@@ -2,11 +2,13 @@
 // What the model needs to know of the primary screen. Tests may simulate
 // another density or colour depth; the program itself never does.
 
-#include <QSize>
+#include <QRect>
+#include <vector>
 
-int ScreenPixelsPerInch();  // logical pixels per inch, vertical
-int ScreenColorDepth();     // bits per pixel
-QSize ScreenSize();         // of the primary screen, in pixels
+int ScreenPixelsPerInch();         // logical pixels per inch, vertical
+int ScreenColorDepth();            // bits per pixel
+QRect ScreenRect();                // of the primary screen, in desktop pixels
+std::vector<QRect> ScreenRects();  // every screen of the desktop
 
 void SimulateScreenPixelsPerInch(int ppi);  // 0: the real screen's
 void SimulateScreenColorDepth(int depth);   // 0: the real screen's

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 #include <functional>
@@ -41,22 +40,11 @@ void ForEachControl(const TWinControl* container, const std::function<void(TCont
     }
 }
 
-QRect PrimaryScreenRect() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(QPoint(0, 0), ScreenSize());
-}
-
 // The screen that holds most of the active window, if there is one.
 std::optional<QRect> ActiveWindowScreen() {
     const QWidget* active = QApplication::activeWindow();
     if (!active || !active->screen()) return std::nullopt;
     return active->screen()->geometry();
-}
-
-std::vector<QRect> AllScreens() {
-    std::vector<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
-    return screens;
 }
 
 }  // namespace
@@ -147,19 +135,20 @@ void TForm::BindHandlers(const HandlerTable& handlers) {
         const auto found = std::find_if(handlers.begin(), handlers.end(), [&](const auto& entry) {
             return entry.first == control.OnClickName();
         });
-        if (found == handlers.end())
-            throw Exception(className_ + " has no handler " + std::string(control.OnClickName()) + " for " +
-                            control.Name());
+        if (found == handlers.end()) MissingHandler(control);
         control.OnClick = found->second;
     });
 }
 
 void TForm::CheckHandlersBound() const {
     ForEachControl(this, [&](TControl& control) {
-        if (!control.OnClickName().empty() && !control.OnClick)
-            throw Exception(className_ + " has no handler " + std::string(control.OnClickName()) + " for " +
-                            control.Name());
+        if (!control.OnClickName().empty() && !control.OnClick) MissingHandler(control);
     });
+}
+
+void TForm::MissingHandler(const TControl& control) const {
+    throw Exception(className_ + " has no handler " + std::string(control.OnClickName()) + " for " +
+                    control.Name());
 }
 
 void TForm::MissingElement(std::string_view name) const {
@@ -173,7 +162,7 @@ void TForm::PlaceOnFirstShowing() {
     if (borderStyle_ != bsNone) frame = x11::RequestFrameExtents(this).value_or(QMargins());
     const QSize outer = size().grownBy(frame);
     const QPoint framePosition =
-        FirstShowingPosition(PrimaryScreenRect(), outer, AllScreens(), ActiveWindowScreen());
+        FirstShowingPosition(ScreenRect(), outer, ScreenRects(), ActiveWindowScreen());
     move(framePosition + QPoint(frame.left(), frame.top()));
 }
 

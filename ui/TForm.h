@@ -74,6 +74,7 @@ private:
     void LayOut(TWinControl* container);
     void FitToElements();
     void PlaceOnFirstShowing();
+    [[noreturn]] void MissingHandler(const TControl& control) const;
     [[noreturn]] void MissingElement(std::string_view name) const;
 
     std::string caption_;
