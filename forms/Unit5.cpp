@@ -4,9 +4,15 @@ TForm5* Form5 = nullptr;
 
 namespace {
 const TFontDesc kLabelFont{.Name = "Arial", .Height = -11, .Style = fsBold, .Color = clWindowText, .Charset = ANSI_CHARSET};
-const TFontDesc kButtonFont{.Name = "MS Sans Serif", .Height = -13, .Style = fsBold, .Color = clWindowText,
-                            .Charset = DEFAULT_CHARSET};
 }  // namespace
+
+ElementDesc TForm5::PrintButton() {
+    return {.Kind = ElementKind::TSpeedButton, .Name = "SpeedButton1", .Left = 471, .Top = 8, .Width = 81,
+            .Height = 25, .OnClick = "SpeedButton1Click", .ParentFont = false,
+            .Font = {.Name = "MS Sans Serif", .Height = -13, .Style = fsBold, .Color = clWindowText,
+                     .Charset = DEFAULT_CHARSET},
+            .Caption = "Print", .Flat = false};
+}
 
 const FormDescription& TForm5::Description() {
     static const FormDescription desc{
@@ -32,9 +38,7 @@ const FormDescription& TForm5::Description() {
             {.Kind = ElementKind::TLabel, .Name = "Label2", .Left = 244, .Top = 540, .Width = 39, .Height = 14,
              .ParentFont = false, .Font = kLabelFont, .ParentColor = false, .Color = clWhite,
              .Caption = "Power ", .WordWrap = true},
-            {.Kind = ElementKind::TSpeedButton, .Name = "SpeedButton1", .Left = 471, .Top = 8, .Width = 81,
-             .Height = 25, .OnClick = "SpeedButton1Click", .ParentFont = false, .Font = kButtonFont,
-             .Caption = "Print", .Flat = false},
+            PrintButton(),
         },
     };
     return desc;

@@ -20,6 +20,9 @@ public:
     void SpeedButton1Click(TObject* Sender);
 
     static const FormDescription& Description();
+    // The "Print" button in the band above the picture, which the Kovrajet
+    // Cockpit window has alike.
+    static ElementDesc PrintButton();
 };
 
 extern TForm5* Form5;

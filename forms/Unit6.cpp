@@ -1,5 +1,7 @@
 #include "forms/Unit6.h"
 
+#include "forms/Unit5.h"
+
 TForm6* Form6 = nullptr;
 
 namespace {
@@ -53,11 +55,7 @@ const FormDescription& TForm6::Description() {
             Label("Label18", 479, 566, 44, "Horizon"),
             Label("Label19", 570, 566, 35, "Radar"),
             Label("Label20", 498, 308, 28, "HUD"),
-            {.Kind = ElementKind::TSpeedButton, .Name = "SpeedButton1", .Left = 471, .Top = 8, .Width = 81,
-             .Height = 25, .OnClick = "SpeedButton1Click", .ParentFont = false,
-             .Font = {.Name = "MS Sans Serif", .Height = -13, .Style = fsBold, .Color = clWindowText,
-                      .Charset = DEFAULT_CHARSET},
-             .Caption = "Print", .Flat = false},
+            TForm5::PrintButton(),
         },
     };
     return desc;
