@@ -17,16 +17,6 @@ namespace {
 
 using namespace print_test;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-bool PrivateSchedulerRuns() {
-    const std::string dir = Env("KOVRA_CUPS_DIR");
-    return !dir.empty() && Env("CUPS_SERVER").rfind(dir, 0) == 0;
-}
-
 bool AllJobsEnded(const char* queue) {
     cups_job_t* jobs = nullptr;
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);

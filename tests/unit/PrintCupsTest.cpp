@@ -21,16 +21,6 @@ namespace {
 
 using namespace print_test;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-bool PrivateSchedulerRuns() {
-    const std::string dir = Env("KOVRA_CUPS_DIR");
-    return !dir.empty() && Env("CUPS_SERVER").rfind(dir, 0) == 0;
-}
-
 struct TJob {
     int id = 0;
     std::string title;

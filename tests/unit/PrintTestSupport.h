@@ -29,6 +29,18 @@ inline void EnsureApplication() {
     static QApplication application(argc, argv);
 }
 
+inline std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// True under tests/cups/with_cupsd.sh only: the tests that add and remove
+// queues must never reach the system's own scheduler.
+inline bool PrivateSchedulerRuns() {
+    const std::string dir = Env("KOVRA_CUPS_DIR");
+    return !dir.empty() && Env("CUPS_SERVER").rfind(dir, 0) == 0;
+}
+
 struct TCommandResult {
     int status;
     std::string output;

@@ -139,7 +139,7 @@ void BriefingPaintSphere(QImage& image, QPointF centre, double diameter, const B
             }
             const QColor base = surface.albedo(x, y, z);
             const double diffuse = std::max(0.0, nx * Lx + ny * Ly + nz * Lz);
-            const double spec = std::pow(std::max(0.0, nx * Hx + ny * Hy + nz * Hz), surface.shininess);
+            const double highlight = std::pow(std::max(0.0, nx * Hx + ny * Hy + nz * Hz), surface.shininess);
             // Bounce light from the ground keeps the shadow side from going flat black.
             const double bounce = 0.12 * BriefingClamp01(y) * BriefingClamp01(1.0 - z);
             const double light = 0.22 + 0.85 * diffuse + bounce;
@@ -148,7 +148,7 @@ void BriefingPaintSphere(QImage& image, QPointF centre, double diameter, const B
             const double rim = surface.rimGloss * std::pow(1.0 - nz, 3.0);
             const QColor under = QColor::fromRgb(line[px]);
             auto channel = [&](double c, double ground) {
-                return BriefingClamp01(Lerp(c * light * limb, ground, rim) + surface.specular * spec);
+                return BriefingClamp01(Lerp(c * light * limb, ground, rim) + surface.specular * highlight);
             };
             const double red = channel(base.redF(), under.redF());
             const double green = channel(base.greenF(), under.greenF());
