@@ -80,6 +80,14 @@ void CopyColorMap(const jpeg_decompress_struct& cinfo, QImage& image) {
     image.setColorTable(table);
 }
 
+// Creates the decompressor on the picture's bytes and reads its header; a
+// fatal error jumps back to the caller's error manager.
+void ReadHeader(jpeg_decompress_struct& cinfo, const unsigned char* data, std::size_t size) {
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+}
+
 }  // namespace
 
 QSize ReadJpegSize(const unsigned char* data, std::size_t size) {
@@ -88,9 +96,7 @@ QSize ReadJpegSize(const unsigned char* data, std::size_t size) {
     DecompressorGuard guard{&cinfo};
     InstallErrorManager(cinfo, manager);
     if (setjmp(manager.jump)) throw EJPEG(manager.base.msg_code);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
+    ReadHeader(cinfo, data, size);
     return QSize(int(cinfo.image_width), int(cinfo.image_height));
 }
 
@@ -102,9 +108,7 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, int screenDepth) 
     QImage image;
     InstallErrorManager(cinfo, manager);
     if (setjmp(manager.jump)) throw EJPEG(manager.base.msg_code);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
+    ReadHeader(cinfo, data, size);
     SetDecodeParameters(cinfo, screenDepth);
     jpeg_start_decompress(&cinfo);
     const bool quantised = cinfo.quantize_colors;
