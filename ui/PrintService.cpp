@@ -1,7 +1,5 @@
 #include "ui/PrintService.h"
 
-#include <cups/cups.h>
-#include <cups/pwg.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <exception>
 #include <memory>
 
+#include "ui/CupsLibrary.h"
 #include "ui/Exception.h"
 #include "ui/PrintSystemError.h"
 
@@ -22,49 +21,49 @@ constexpr double kPollSeconds = 0.1;
 constexpr qsizetype kChunkBytes = 64 * 1024;
 
 struct TIppDeleter {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+    void operator()(ipp_t* ipp) const { Cups().ippDelete(ipp); }
 };
 using TIpp = std::unique_ptr<ipp_t, TIppDeleter>;
 
 std::string PrinterUri(const std::string& printer) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", Cups().ippPort(),
                      "/printers/%s", printer.c_str());
     return uri;
 }
 
 ipp_t* PrinterRequest(ipp_op_t operation, const std::string& printer,
                       const std::vector<const char*>& attributes) {
-    ipp_t* request = ippNewRequest(operation);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+    ipp_t* request = Cups().ippNewRequest(operation);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  PrinterUri(printer).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(attributes.size()),
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(attributes.size()),
                   nullptr, attributes.data());
     return request;
 }
 
 int IntegerIn(ipp_t* collection, const char* name, int fallback) {
-    ipp_attribute_t* attribute = collection ? ippFindAttribute(collection, name, IPP_TAG_INTEGER) : nullptr;
-    return attribute ? ippGetInteger(attribute, 0) : fallback;
+    ipp_attribute_t* attribute = collection ? Cups().ippFindAttribute(collection, name, IPP_TAG_INTEGER) : nullptr;
+    return attribute ? Cups().ippGetInteger(attribute, 0) : fallback;
 }
 
 // IPP gives media in hundredths of a millimetre.
 double Points(int hundredthsOfMm) { return hundredthsOfMm * 72.0 / 2540.0; }
 
 void ReadMedia(ipp_t* response, TPageSettings& page) {
-    if (ipp_attribute_t* media = ippFindAttribute(response, "media-default", IPP_TAG_ZERO)) {
-        if (const char* keyword = ippGetString(media, 0, nullptr)) {
+    if (ipp_attribute_t* media = Cups().ippFindAttribute(response, "media-default", IPP_TAG_ZERO)) {
+        if (const char* keyword = Cups().ippGetString(media, 0, nullptr)) {
             page.media = keyword;
         }
     }
     int width = 0;
     int length = 0;
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (ipp_attribute_t* col = ippFindAttribute(response, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
-        ipp_t* mediaCol = ippGetCollection(col, 0);
-        ipp_attribute_t* size = ippFindAttribute(mediaCol, "media-size", IPP_TAG_BEGIN_COLLECTION);
-        ipp_t* sizeCol = size ? ippGetCollection(size, 0) : nullptr;
+    if (ipp_attribute_t* col = Cups().ippFindAttribute(response, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
+        ipp_t* mediaCol = Cups().ippGetCollection(col, 0);
+        ipp_attribute_t* size = Cups().ippFindAttribute(mediaCol, "media-size", IPP_TAG_BEGIN_COLLECTION);
+        ipp_t* sizeCol = size ? Cups().ippGetCollection(size, 0) : nullptr;
         width = IntegerIn(sizeCol, "x-dimension", 0);
         length = IntegerIn(sizeCol, "y-dimension", 0);
         left = IntegerIn(mediaCol, "media-left-margin", 0);
@@ -73,10 +72,10 @@ void ReadMedia(ipp_t* response, TPageSettings& page) {
         bottom = IntegerIn(mediaCol, "media-bottom-margin", 0);
     }
     if ((width <= 0 || length <= 0) && !page.media.empty()) {
-        if (pwg_media_t* known = pwgMediaForPWG(page.media.c_str())) {
+        if (pwg_media_t* known = Cups().pwgMediaForPWG(page.media.c_str())) {
             width = known->width;
             length = known->length;
-        } else if ((known = pwgMediaForLegacy(page.media.c_str()))) {
+        } else if ((known = Cups().pwgMediaForLegacy(page.media.c_str()))) {
             width = known->width;
             length = known->length;
         }
@@ -90,8 +89,8 @@ void ReadMedia(ipp_t* response, TPageSettings& page) {
 }
 
 void ReadOrientation(ipp_t* response, TPageSettings& page) {
-    ipp_attribute_t* orientation = ippFindAttribute(response, "orientation-requested-default", IPP_TAG_ENUM);
-    const int value = orientation ? ippGetInteger(orientation, 0) : IPP_ORIENT_PORTRAIT;
+    ipp_attribute_t* orientation = Cups().ippFindAttribute(response, "orientation-requested-default", IPP_TAG_ENUM);
+    const int value = orientation ? Cups().ippGetInteger(orientation, 0) : IPP_ORIENT_PORTRAIT;
     page.landscape = value == IPP_ORIENT_LANDSCAPE || value == IPP_ORIENT_REVERSE_LANDSCAPE;
     if (page.landscape) {
         // Content turned a quarter counter-clockwise: its top is the sheet's left edge.
@@ -103,13 +102,13 @@ void ReadOrientation(ipp_t* response, TPageSettings& page) {
 
 void ReadResolution(ipp_t* response, TPageSettings& page) {
     ipp_attribute_t* resolution =
-        ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION);
+        Cups().ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION);
     if (!resolution) {
         return;
     }
     int down = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
-    int across = ippGetResolution(resolution, 0, &down, &units);
+    int across = Cups().ippGetResolution(resolution, 0, &down, &units);
     if (units == IPP_RES_PER_CM) {
         across = int(across * 2.54 + 0.5);
         down = int(down * 2.54 + 0.5);
@@ -121,20 +120,24 @@ void ReadResolution(ipp_t* response, TPageSettings& page) {
 
 }  // namespace
 
-TPrintService::TPrintService(std::string server) : server_(std::move(server)) {
+TPrintService::TPrintService(std::string server) : server_(std::move(server)) {}
+
+// Resolved at the first connect, so that the library is opened only to print.
+void TPrintService::ResolveServer() {
+    if (resolved_) {
+        return;
+    }
+    port_ = Cups().ippPort();
     if (server_.empty()) {
-        server_ = cupsServer();
-        port_ = ippPort();
+        server_ = Cups().cupsServer();
     } else if (server_.front() != '/') {
         const auto colon = server_.rfind(':');
-        port_ = ippPort();
         if (colon != std::string::npos && server_.find(']', colon) == std::string::npos) {
             port_ = std::atoi(server_.c_str() + colon + 1);
             server_.resize(colon);
         }
-    } else {
-        port_ = ippPort();
     }
+    resolved_ = true;
 }
 
 TPrintService::~TPrintService() { Close(); }
@@ -157,18 +160,19 @@ void TPrintService::Connect() {
     if (http_) {
         return;
     }
+    ResolveServer();
     Arm();
-    http_ = httpConnect2(server_.c_str(), port_, nullptr, AF_UNSPEC, cupsEncryption(), 1,
+    http_ = Cups().httpConnect2(server_.c_str(), port_, nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1,
                          int(kAnswerTimeout.count()), nullptr);
     if (!http_) {
         RaiseSystemError(ConnectErrno());
     }
-    httpSetTimeout(http_, kPollSeconds, &TPrintService::OnTimeout, this);
+    Cups().httpSetTimeout(http_, kPollSeconds, &TPrintService::OnTimeout, this);
 }
 
 void TPrintService::Close() {
     if (http_) {
-        httpClose(http_);
+        Cups().httpClose(http_);
         http_ = nullptr;
     }
 }
@@ -192,53 +196,53 @@ int TPrintService::ConnectErrno() const {
         close(fd);
         return code;
     }
-    http_addrlist_t* addresses = httpAddrGetList(server_.c_str(), AF_UNSPEC, std::to_string(port_).c_str());
+    http_addrlist_t* addresses = Cups().httpAddrGetList(server_.c_str(), AF_UNSPEC, std::to_string(port_).c_str());
     if (!addresses) {
         return 0;
     }
     int fd = -1;
     errno = 0;
-    http_addrlist_t* connected = httpAddrConnect2(addresses, &fd, int(kAnswerTimeout.count()), nullptr);
+    http_addrlist_t* connected = Cups().httpAddrConnect2(addresses, &fd, int(kAnswerTimeout.count()), nullptr);
     const int code = connected ? 0 : (errno ? errno : ETIMEDOUT);
     if (connected) {
         close(fd);
     }
-    httpAddrFreeList(addresses);
+    Cups().httpAddrFreeList(addresses);
     return code;
 }
 
 void TPrintService::RaiseConnectionError() const {
-    const int code = http_ ? httpError(http_) : 0;
+    const int code = http_ ? Cups().httpError(http_) : 0;
     RaiseSystemError(code ? code : ConnectErrno());
 }
 
 void TPrintService::RaiseJobError() const {
-    if (const int code = http_ ? httpError(http_) : 0) {
+    if (const int code = http_ ? Cups().httpError(http_) : 0) {
         RaiseSystemError(code);
     }
-    std::string text = TrimMessageEnd(cupsLastErrorString() ? cupsLastErrorString() : "");
-    throw EPrinter(text.empty() ? ippErrorString(cupsLastError()) : text);
+    std::string text = TrimMessageEnd(Cups().cupsLastErrorString() ? Cups().cupsLastErrorString() : "");
+    throw EPrinter(text.empty() ? Cups().ippErrorString(Cups().cupsLastError()) : text);
 }
 
 std::vector<std::string> TPrintService::PrinterNames() {
     Arm();
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-name");
-    TIpp response(cupsDoRequest(http_, request, "/"));
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    TIpp response(Cups().cupsDoRequest(http_, request, "/"));
+    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return {};
     }
-    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         RaiseConnectionError();
     }
     std::vector<std::string> names;
-    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute;
-         attribute = ippNextAttribute(response.get())) {
-        if (ippGetValueTag(attribute) == IPP_TAG_NAME &&
-            std::strcmp(ippGetName(attribute), "printer-name") == 0) {
-            names.emplace_back(ippGetString(attribute, 0, nullptr));
+    for (ipp_attribute_t* attribute = Cups().ippFirstAttribute(response.get()); attribute;
+         attribute = Cups().ippNextAttribute(response.get())) {
+        if (Cups().ippGetValueTag(attribute) == IPP_TAG_NAME &&
+            std::strcmp(Cups().ippGetName(attribute), "printer-name") == 0) {
+            names.emplace_back(Cups().ippGetString(attribute, 0, nullptr));
         }
     }
     return names;
@@ -246,12 +250,12 @@ std::vector<std::string> TPrintService::PrinterNames() {
 
 std::string TPrintService::DefaultPrinter() {
     Arm();
-    const char* name = cupsGetDefault2(http_);
+    const char* name = Cups().cupsGetDefault2(http_);
     if (name) {
         std::string queue = name;
         return queue.substr(0, queue.find('/'));  // a user's "printer/instance"
     }
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return {};
     }
     RaiseConnectionError();
@@ -260,15 +264,15 @@ std::string TPrintService::DefaultPrinter() {
 std::optional<TPageSettings> TPrintService::PageSettings(const std::string& printer) {
     Arm();
     TIpp response(
-        cupsDoRequest(http_,
+        Cups().cupsDoRequest(http_,
                       PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
                                      {"media-default", "media-col-default", "orientation-requested-default",
                                       "printer-resolution-default", "copies-default"}),
                       "/"));
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return std::nullopt;
     }
-    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         RaiseConnectionError();
     }
     TPageSettings page;
@@ -282,11 +286,11 @@ std::optional<TPageSettings> TPrintService::PageSettings(const std::string& prin
 bool TPrintService::PrinterExists(const std::string& printer) {
     Arm();
     TIpp response(
-        cupsDoRequest(http_, PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, {"printer-name"}), "/"));
-    if (response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        Cups().cupsDoRequest(http_, PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, {"printer-name"}), "/"));
+    if (response && Cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
         return true;
     }
-    if (httpError(http_) || !response) {
+    if (Cups().httpError(http_) || !response) {
         RaiseConnectionError();
     }
     return false;
@@ -297,23 +301,23 @@ int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobN
     cups_option_t* options = nullptr;
     int optionCount = 0;
     if (!page.media.empty()) {
-        optionCount = cupsAddOption("media", page.media.c_str(), optionCount, &options);
+        optionCount = Cups().cupsAddOption("media", page.media.c_str(), optionCount, &options);
     }
     const QSize dpi = page.dotsPerInch;
     const std::string resolution = dpi.width() == dpi.height() ? std::to_string(dpi.width()) + "dpi"
                                                                : std::to_string(dpi.width()) + "x" +
                                                                      std::to_string(dpi.height()) + "dpi";
-    optionCount = cupsAddOption("printer-resolution", resolution.c_str(), optionCount, &options);
+    optionCount = Cups().cupsAddOption("printer-resolution", resolution.c_str(), optionCount, &options);
 
     Arm();
-    const int jobId = cupsCreateJob(http_, printer.c_str(), jobName.c_str(), optionCount, options);
-    cupsFreeOptions(optionCount, options);
+    const int jobId = Cups().cupsCreateJob(http_, printer.c_str(), jobName.c_str(), optionCount, options);
+    Cups().cupsFreeOptions(optionCount, options);
     if (jobId <= 0) {
         RaiseJobError();
     }
     try {
         Arm();
-        if (cupsStartDocument(http_, printer.c_str(), jobId, jobName.c_str(), CUPS_FORMAT_PDF, 1) !=
+        if (Cups().cupsStartDocument(http_, printer.c_str(), jobId, jobName.c_str(), CUPS_FORMAT_PDF, 1) !=
             HTTP_STATUS_CONTINUE) {
             RaiseJobError();
         }
@@ -323,20 +327,20 @@ int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobN
             }
             Arm();
             const size_t length = size_t(std::min(kChunkBytes, pdf.size() - offset));
-            if (cupsWriteRequestData(http_, pdf.constData() + offset, length) != HTTP_STATUS_CONTINUE) {
+            if (Cups().cupsWriteRequestData(http_, pdf.constData() + offset, length) != HTTP_STATUS_CONTINUE) {
                 RaiseJobError();
             }
         }
         Arm();
-        if (cupsFinishDocument(http_, printer.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        if (Cups().cupsFinishDocument(http_, printer.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
             RaiseJobError();
         }
     } catch (...) {
         // A job left without its document would wait in the queue for nothing.
         const std::exception_ptr failure = std::current_exception();
-        if (!httpError(http_)) {
+        if (!Cups().httpError(http_)) {
             Arm();
-            cupsCancelJob2(http_, printer.c_str(), jobId, 0);
+            Cups().cupsCancelJob2(http_, printer.c_str(), jobId, 0);
         }
         std::rethrow_exception(failure);
     }
@@ -347,31 +351,31 @@ int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobN
 // A job the service has already given up must not pass for printed.
 void TPrintService::CheckJobState(int jobId) {
     Arm();
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", Cups().ippPort(), "/jobs/%d",
                      jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
     const char* wanted[] = {"job-state", "job-state-message", "job-state-reasons"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-    TIpp response(cupsDoRequest(http_, request, "/"));
-    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    TIpp response(Cups().cupsDoRequest(http_, request, "/"));
+    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         RaiseJobError();
     }
-    ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
-    if (!state || ippGetInteger(state, 0) < IPP_JSTATE_CANCELED ||
-        ippGetInteger(state, 0) == IPP_JSTATE_COMPLETED) {
+    ipp_attribute_t* state = Cups().ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+    if (!state || Cups().ippGetInteger(state, 0) < IPP_JSTATE_CANCELED ||
+        Cups().ippGetInteger(state, 0) == IPP_JSTATE_COMPLETED) {
         return;
     }
     std::string text;
-    if (ipp_attribute_t* message = ippFindAttribute(response.get(), "job-state-message", IPP_TAG_TEXT)) {
-        text = TrimMessageEnd(ippGetString(message, 0, nullptr));
+    if (ipp_attribute_t* message = Cups().ippFindAttribute(response.get(), "job-state-message", IPP_TAG_TEXT)) {
+        text = TrimMessageEnd(Cups().ippGetString(message, 0, nullptr));
     }
     if (text.empty()) {
-        ipp_attribute_t* reasons = ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD);
+        ipp_attribute_t* reasons = Cups().ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD);
         text =
-            reasons ? ippGetString(reasons, 0, nullptr) : ippEnumString("job-state", ippGetInteger(state, 0));
+            reasons ? Cups().ippGetString(reasons, 0, nullptr) : Cups().ippEnumString("job-state", Cups().ippGetInteger(state, 0));
     }
     throw EPrinter(text);
 }

@@ -52,6 +52,7 @@ public:
 
 private:
     static int OnTimeout(http_t* http, void* self);
+    void ResolveServer();
     void Arm();
     int ConnectErrno() const;
     [[noreturn]] void RaiseConnectionError() const;
@@ -60,6 +61,7 @@ private:
 
     std::string server_;
     int port_ = 0;
+    bool resolved_ = false;
     http_t* http_ = nullptr;
     std::function<void()> onWait_;
     std::chrono::steady_clock::time_point deadline_;

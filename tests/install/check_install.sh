@@ -5,8 +5,9 @@
 #       `cmake --install` with DESTDIR and a prefix of its own: the exact set of files in their standard
 #       places, the desktop entry and the metainfo valid and agreeing with each other and with the
 #       installed files, the icons matching the program's own icon.
-#   check_install.sh deb BUILD_DIR CPACK VERSION
-#       `cpack` into a temporary folder: the package's name, version, contents and dependencies.
+#   check_install.sh deb BUILD_DIR CPACK VERSION [OPENED_LIBRARY...]
+#       `cpack` into a temporary folder: the package's name, version, contents and dependencies, also
+#       of the libraries the program opens at run time.
 set -uo pipefail
 
 readonly kId=io.github.kovra.Kovra
@@ -18,6 +19,7 @@ build=$2
 tool=$3
 version=$4
 iconTool=${5:-}
+openedLibraries=("${@:5}")
 
 failures=0
 fail() {
@@ -182,6 +184,7 @@ CheckDependencies() {
     fi
     while read -r library; do
         path=$(ldd "$program" | awk -v lib="$library" '$1 == lib && $2 == "=>" { print $3; exit }')
+        [[ -n $path ]] || path=$("$(command -v ldconfig || echo /sbin/ldconfig)" -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
         if [[ -z $path || ! -e $path ]]; then
             fail "$library, which the program needs, is not found here"
         elif ! package=$(OwningPackage "$path"); then
@@ -189,7 +192,7 @@ CheckDependencies() {
         elif ! grep -qFx "$package" <<<"$names"; then
             fail "$library comes from $package, which Depends does not name"
         fi
-    done < <(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    done < <(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; printf '%s\n' "${openedLibraries[@]}")
 }
 
 CheckPackage() {
