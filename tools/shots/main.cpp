@@ -3,14 +3,16 @@
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
+#include <cstring>
 
 #include "app/Application.h"
 #include "app/FormRegistry.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    // An option is never taken for a folder name.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: kovra-shots OUTDIR\n");
-        return 2;
+        return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) ? 0 : 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString outDir = QString::fromLocal8Bit(argv[1]);
