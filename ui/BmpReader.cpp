@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/Exception.h"
+#include "ui/PictureMemory.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ QImage ReadBmp(const unsigned char* data, std::size_t size) {
 }
 
 QImage ReadBmpPixels(const unsigned char* data, const BmpLayout& layout) {
-    QImage image(layout.width, layout.height, QImage::Format_RGB32);
+    QImage image = NewPictureImage(layout.width, layout.height);
     if (image.isNull()) throw EOutOfMemory();
     for (int y = 0; y < layout.height; ++y) {
         const int storedRow = layout.bottomUp ? layout.height - 1 - y : y;

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "ui/Exception.h"
+#include "ui/PictureMemory.h"
 
 namespace {
 
@@ -112,8 +113,9 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, int screenDepth) 
     SetDecodeParameters(cinfo, screenDepth);
     jpeg_start_decompress(&cinfo);
     const bool quantised = cinfo.quantize_colors;
-    image = QImage(int(cinfo.output_width), int(cinfo.output_height),
-                   quantised ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    const int width = int(cinfo.output_width);
+    const int height = int(cinfo.output_height);
+    image = quantised ? QImage(width, height, QImage::Format_Indexed8) : NewPictureImage(width, height);
     if (image.isNull()) throw EOutOfMemory();
     ReadScanlines(cinfo, image);
     if (quantised) CopyColorMap(cinfo, image);
