@@ -1,5 +1,6 @@
 #include "ui/TMemo.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -103,12 +104,42 @@ void TMemo::SetBounds(const QRect& bounds) {
 
 void TMemo::PaintFrame(QPainter& painter, const QRegion&) { DrawSunkenClientEdge(painter, rect()); }
 
-void TMemo::PaintTo(QPainter& painter) {
-    TWinControl::PaintTo(painter);
-    Editor();
+TMemo::TLook TMemo::CurrentLook() const {
+    const QTextCursor cursor = editor_->textCursor();
+    return {editor_->document()->revision(),
+            editor_->size(),
+            QPoint(editor_->horizontalScrollBar()->value(), editor_->verticalScrollBar()->value()),
+            cursor.anchor(),
+            cursor.position(),
+            editor_->hasFocus(),
+            editor_->isActiveWindow(),
+            editor_->isEnabled(),
+            editor_->palette().cacheKey()};
+}
+
+void TMemo::RenderEditor(QPainter& painter, QPoint at) const {
     // The blinking caret is no part of the window's picture.
     const int caretWidth = editor_->cursorWidth();
     editor_->setCursorWidth(0);
-    editor_->render(&painter, editor_->pos());
+    editor_->render(&painter, at);
     editor_->setCursorWidth(caretWidth);
+}
+
+void TMemo::PaintTo(QPainter& painter) {
+    TWinControl::PaintTo(painter);
+    Editor();
+    // A kept picture would lose detail when scaled.
+    if (painter.transform().type() > QTransform::TxTranslate || painter.device()->devicePixelRatioF() != 1.0) {
+        RenderEditor(painter, editor_->pos());
+        return;
+    }
+    const TLook look = CurrentLook();
+    if (rendered_.isNull() || look != renderedLook_) {
+        rendered_ = QImage(editor_->size(), QImage::Format_RGB32);
+        rendered_.fill(ToQColor(Color()));
+        QPainter into(&rendered_);
+        RenderEditor(into, QPoint());
+        renderedLook_ = look;
+    }
+    painter.drawImage(editor_->pos(), rendered_);
 }

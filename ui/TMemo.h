@@ -4,6 +4,7 @@
 // Read-only, it still takes the focus, shows its caret, selects with mouse and
 // keyboard and copies; it leaves the Tab key to focus navigation.
 
+#include <QImage>
 #include <QStringList>
 #include <QTextEdit>
 
@@ -26,7 +27,8 @@ public:
     // Inside the sunken edge.
     QRect ClientRect() const override;
     void SetBounds(const QRect& bounds) override;
-    // The edge and the editor, also while the window is hidden.
+    // The edge and the editor, also while the window is hidden. The editor's
+    // picture is kept and drawn again while nothing it shows has changed.
     void PaintTo(QPainter& painter) override;
 
 protected:
@@ -37,9 +39,27 @@ private:
     void SetUpEditor();
     void SetLines();
 
+    // What the editor's picture depends on.
+    struct TLook {
+        int revision = -1;
+        QSize size;
+        QPoint scrolled;
+        int anchor = 0;
+        int position = 0;
+        bool focused = false;
+        bool active = false;
+        bool enabled = false;
+        qint64 palette = 0;
+        bool operator==(const TLook&) const = default;
+    };
+    TLook CurrentLook() const;
+    void RenderEditor(QPainter& painter, QPoint at) const;
+
     mutable QTextEdit* editor_ = nullptr;
     TAlignment alignment_;
     std::vector<std::string_view> lines_;  // the description's texts, which live for the whole run
     bool wordWrap_;
     bool readOnly_;
+    QImage rendered_;
+    TLook renderedLook_;
 };

@@ -3,7 +3,10 @@
 // its picture while the window is hidden.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -223,6 +226,65 @@ TEST(MemoLook, LongLinesWrapAtBlanksAndTextBeyondTheBoxIsCutOff) {
     // Nothing is drawn below the box, and no scroll bar shows inside it.
     for (int x = 0; x < 200; ++x) ASSERT_EQ(image.pixel(x, 45), qRgb(0, 0, 0));
     EXPECT_FALSE(memo->Editor()->verticalScrollBar()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The editor drawn afresh by Qt, as the window's picture shows it.
+QImage FreshEditorPicture(QTextEdit* editor, QColor ground) {
+    QImage picture(editor->size(), QImage::Format_RGB32);
+    picture.fill(ground);
+    const int caretWidth = editor->cursorWidth();
+    editor->setCursorWidth(0);
+    QPainter painter(&picture);
+    editor->render(&painter, QPoint());
+    painter.end();
+    editor->setCursorWidth(caretWidth);
+    return picture;
+}
+
+// The memo keeps its editor's last picture: every change to what the editor
+// shows must give the window's picture the new one.
+TEST(MemoLook, TheWindowsPictureFollowsEveryChangeOfTheEditor) {
+    MemoWindow window;
+    TestForm& form = window.form;
+    TMemo* memo = window.memo;
+    QTextEdit* editor = window.Editor();
+    memo->Editor()->clearFocus();
+    const QColor ground = ToQColor(memo->Color());
+    const auto editorInWindow = [&] {
+        return form.GetFormImage().copy(QRect(memo->pos() + editor->pos(), editor->size()));
+    };
+
+    struct TStep {
+        const char* what;
+        std::function<void()> change;
+    };
+    const TStep steps[] = {
+        {"as built", [] {}},
+        {"all selected", [&] { editor->selectAll(); }},
+        {"focused", [&] { editor->setFocus(); }},
+        {"selection cleared", [&] { editor->moveCursor(QTextCursor::End); }},
+        {"focus gone", [&] { editor->clearFocus(); }},
+        {"caret at the start", [&] { editor->moveCursor(QTextCursor::Start); }},
+        {"other text", [&] {
+             QStringList many;
+             for (int i = 0; i < 12; ++i) many << QStringLiteral("Line %1 of a longer briefing").arg(i);
+             editor->setPlainText(many.join(u'\n'));
+         }},
+        {"scrolled down", [&] { editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum()); }},
+        {"wider", [&] { memo->SetBounds(memo->BoundsRect().adjusted(0, 0, 30, 0)); }},
+        {"disabled", [&] { editor->setEnabled(false); }},
+    };
+    for (const TStep& step : steps) {
+        step.change();
+        QApplication::processEvents();
+        const QImage shown = editorInWindow();
+        EXPECT_EQ(shown, FreshEditorPicture(editor, ground)) << step.what;
+        EXPECT_EQ(editorInWindow(), shown) << step.what << ", drawn again";
+    }
 }
 
 }  // namespace
