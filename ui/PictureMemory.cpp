@@ -13,7 +13,11 @@ constexpr std::size_t kSmallPage = 4096;
 // Room for every built-in picture several times over; only what is written
 // is backed by memory.
 constexpr std::size_t kRegionBytes = std::size_t(64) << 20;
-constexpr std::size_t kBlockAlignment = 64;
+// Each block starts this far past a page boundary. Copies of its rows to
+// rows that start a little after them in their page (the images and window
+// surfaces Qt paints into start 0 or 16 bytes past a page) would stall on
+// false store-to-load dependencies, costing a sixth of every full drawing.
+constexpr std::size_t kBlockLead = 64;
 
 std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
@@ -23,7 +27,7 @@ public:
 
     unsigned char* Take(std::size_t bytes) {
         std::lock_guard<std::mutex> lock(mutex_);
-        const std::size_t offset = RoundUp(top_, kBlockAlignment);
+        const std::size_t offset = RoundUp(top_, kSmallPage) + kBlockLead;
         if (!base_ || bytes > kRegionBytes - offset) return nullptr;
         blocks_.push_back({offset, bytes, true});
         top_ = offset + bytes;
