@@ -71,12 +71,19 @@ const QStaticText& TSpeedButton::CaptionText() const {
     return *text_;
 }
 
+QSize TSpeedButton::CaptionExtent() const {
+    if (!extent_) {
+        const QFontMetrics metrics(CaptionFont());
+        extent_ = QSize(metrics.horizontalAdvance(QString::fromStdString(caption_)), metrics.height());
+    }
+    return *extent_;
+}
+
 QPoint TSpeedButton::CaptionOrigin() const {
-    const QFontMetrics metrics(CaptionFont());
-    const QString text = QString::fromStdString(caption_);
+    const QSize extent = CaptionExtent();
     const QRect inner = InnerRect();
-    QPoint origin(inner.left() + (inner.width() - metrics.horizontalAdvance(text) + 1) / 2,
-                  inner.top() + (inner.height() - metrics.height() + 1) / 2);
+    QPoint origin(inner.left() + (inner.width() - extent.width() + 1) / 2,
+                  inner.top() + (inner.height() - extent.height() + 1) / 2);
     if (state_ == State::Pressed) origin += QPoint(1, 1);
     return origin;
 }

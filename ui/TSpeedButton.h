@@ -38,14 +38,16 @@ private:
     QRect InnerRect() const;
     void PaintFlatEdge(QPainter& painter) const;
     void PaintPushFrame(QPainter& painter) const;
-    // The caption's font and laid-out text, made at the first use and kept:
-    // a repaint then only draws glyphs.
+    // The caption's font, laid-out text and extent (advance, line height),
+    // made at the first use and kept: a repaint then only draws glyphs.
     const QFont& CaptionFont() const;
     const QStaticText& CaptionText() const;
+    QSize CaptionExtent() const;
 
     std::string caption_;
     bool flat_;
     State state_ = State::Up;
     mutable std::optional<QFont> font_;
     mutable std::optional<QStaticText> text_;
+    mutable std::optional<QSize> extent_;
 };
