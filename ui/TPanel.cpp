@@ -1,5 +1,7 @@
 #include "ui/TPanel.h"
 
+#include <QPainter>
+
 #include "ui/Bevel.h"
 
 TPanel::TPanel(const ElementDesc& desc, TWinControl* parent)
@@ -23,13 +25,11 @@ QRect TPanel::AlignRect() const {
     return QRect(QPoint(0, 0), ClientRect().size()).adjusted(inset, inset, -inset, -inset);
 }
 
-void TPanel::PaintFrame(QPainter& painter, const QRegion& excluded) {
-    // The boxes of opaque elements are painted by those elements alone. Clip
-    // only where one of them reaches a part of the frame: a ring-shaped clip
-    // makes every one-pixel line dear.
-    const QRect inner = AlignRect().translated(ClientRect().topLeft());
-    const QRegion clip = painter.hasClipping() ? painter.clipRegion() : QRegion(rect());
-    if (excluded.intersects(QRegion(rect()) - inner)) painter.setClipRegion(clip - excluded);
+QRect TPanel::FaceRect() const { return AlignRect().translated(ClientRect().topLeft()); }
+
+QRegion TPanel::FrameArea() const { return QRegion(rect()) - FaceRect(); }
+
+void TPanel::DrawFrame(QPainter& painter) const {
     if (borderStyle_ == bsSingle) DrawSunkenClientEdge(painter, rect());
     QRect area = DrawBevel(painter, ClientRect(), bevelOuter_, bevelWidth_);
     const QColor face = ToQColor(Color());
@@ -37,12 +37,35 @@ void TPanel::PaintFrame(QPainter& painter, const QRegion& excluded) {
         DrawEdgeRect(painter, area, face, face);
         area.adjust(1, 1, -1, -1);
     }
-    area = DrawBevel(painter, area, bevelInner_, bevelWidth_);
-    const QRegion faceShown = (clip & area) - excluded;
+    DrawBevel(painter, area, bevelInner_, bevelWidth_);
+}
+
+const QImage& TPanel::FramePicture() {
+    if (framePicture_.size() != size()) {
+        framePicture_ = QImage(size(), QImage::Format_RGB32);
+        framePicture_.fill(ToQColor(Color()));
+        QPainter painter(&framePicture_);
+        DrawFrame(painter);
+    }
+    return framePicture_;
+}
+
+void TPanel::PaintFrame(QPainter& painter, const QRegion& excluded) {
+    // Copied from the frame drawn once: a copy per row and side, where drawing
+    // would fill every one-pixel line row by row. What opaque elements cover
+    // they paint alone.
+    const QRegion clip = painter.hasClipping() ? painter.clipRegion() : QRegion(rect());
+    const QRegion frameShown = (FrameArea() & clip) - excluded;
+    if (!frameShown.isEmpty()) {
+        const QImage& frame = FramePicture();
+        for (const QRect& part : frameShown) painter.drawImage(part.topLeft(), frame, part);
+    }
+    const QRect face = FaceRect();
+    const QRegion faceShown = (clip & face) - excluded;
     if (faceShown.isEmpty()) return;  // a picture covers the face and the caption
     painter.setClipRegion(faceShown);
-    painter.fillRect(area, face);
+    painter.fillRect(face, ToQColor(Color()));
     painter.setFont(ToQFont(Font()));
     painter.setPen(ToQColor(Font().Color));
-    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(caption_));
+    painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(caption_));
 }

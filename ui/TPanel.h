@@ -4,6 +4,7 @@
 // and a centred caption; its nested elements lie in its client area and an
 // alClient element fills the area inside the bevels.
 
+#include <QImage>
 #include <string>
 
 #include "ui/TWinControl.h"
@@ -25,12 +26,21 @@ public:
 
 protected:
     void PaintFrame(QPainter& painter, const QRegion& excluded) override;
+    // The sunken edge, the bevels and the border.
+    QRegion FrameArea() const override;
 
 private:
+    // The area inside the bevels: the face, with the caption.
+    QRect FaceRect() const;
+    // The panel's face with its frame, drawn once for its size.
+    const QImage& FramePicture();
+    void DrawFrame(QPainter& painter) const;
+
     std::string caption_;
     TBevelCut bevelOuter_;
     TBevelCut bevelInner_;
     int bevelWidth_;
     int borderWidth_;
     TBorderStyle borderStyle_;
+    QImage framePicture_;
 };

@@ -54,7 +54,7 @@ QRegion TWinControl::CoveredArea() const {
 void TWinControl::PaintSurface(QPainter& painter, const QRegion& region) {
     const QRegion opaque = CoveredArea();
     // What elements cover completely would be painted over at once: leave it out.
-    const QRegion ground = region - opaque;
+    const QRegion ground = region - opaque - FrameArea();
     const QColor color = ToQColor(Color());
     for (const QRect& rect : ground) painter.fillRect(rect, color);
     painter.save();

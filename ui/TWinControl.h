@@ -43,6 +43,8 @@ protected:
     // elements cover completely (the boxes of its opaque ones, and pictures
     // where they lie), in surface coordinates.
     virtual void PaintFrame(QPainter&, const QRegion& /*excluded*/) {}
+    // What PaintFrame covers completely, so the ground is not filled there first.
+    virtual QRegion FrameArea() const { return {}; }
     void PaintSurface(QPainter& painter, const QRegion& region);
 
     void paintEvent(QPaintEvent* event) override;
