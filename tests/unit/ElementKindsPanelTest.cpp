@@ -172,6 +172,27 @@ TEST(PanelLook, CaptionCentredOnTheFaceAndHiddenByAPictureThatFillsTheInnerArea)
     EXPECT_EQ(partial.pixel(inner.bottomRight()), ToQColor(clBtnFace).rgb());
 }
 
+// The frame is copied from a picture the panel keeps for its size.
+TEST(PanelLook, TheFrameFollowsANewSizeAndElementsOverItShow) {
+    const QRect small(10, 10, 60, 40), large(10, 10, 90, 45);
+    TestForm resized(TestDescription(120, 60, {PanelDesc("Panel1", small, bsSingle)}));
+    resized.GetFormImage();
+    PanelOf(resized, "Panel1")->SetBounds(large);
+    TestForm built(TestDescription(120, 60, {PanelDesc("Panel1", large, bsSingle)}));
+    EXPECT_EQ(resized.GetFormImage(), built.GetFormImage());
+
+    // An opaque picture at the client area's corner lies over the bevels there.
+    TestForm covered(TestDescription(120, 60, {PanelDesc("Panel1", small, bsSingle)}));
+    TPanel* panel = PanelOf(covered, "Panel1");
+    TImage* picture = AddFilling(panel, QSize(200, 200), QColor(0, 0, 255));
+    picture->SetBounds(QRect(0, 0, 8, 8));
+    const QImage image = covered.GetFormImage();
+    const QPoint client = small.topLeft() + panel->ClientRect().topLeft();
+    EXPECT_EQ(image.pixel(client), qRgb(0, 0, 255)) << "on the raised bevel";
+    EXPECT_EQ(image.pixel(client + QPoint(7, 7)), qRgb(0, 0, 255)) << "on the face";
+    EXPECT_EQ(image.pixel(client + QPoint(9, 0)), ToQColor(clBtnHighlight).rgb()) << "the bevel beside it";
+}
+
 TEST(PanelInput, NestedElementsReceiveTheMouseInClientCoordinates) {
     TestForm form(TestDescription(120, 60, {PanelDesc("Panel1", {10, 10, 100, 40}, bsSingle)}));
     TPanel* panel = PanelOf(form, "Panel1");
