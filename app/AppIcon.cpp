@@ -55,4 +55,8 @@ QImage ProgramIconImage() {
     return masked;
 }
 
-QIcon ProgramIcon() { return QIcon(QPixmap::fromImage(ProgramIconImage())); }
+QIcon ProgramIcon() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icon/kovra-32.png"), QSize(32, 32));
+    return icon;
+}

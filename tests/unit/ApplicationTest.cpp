@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "ModelTestSupport.h"
+#include "app/AppIcon.h"
 #include "app/Application.h"
 
 namespace {
@@ -138,6 +139,19 @@ TEST(ApplicationLifetime, EveryWindowCompletesItsLoadingOnceTheMainMenuIsPainted
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(allLoaded);  // F2 was never shown: its loading followed the main window's first paint
     lifeLog = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The window icon is the built-in theme PNG; it must stay the icon as drawn.
+TEST(ProgramIconTest, TheWindowIconIsTheIconAsDrawn) {
+    const QIcon icon = ProgramIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    const QImage shown = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown, ProgramIconImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 }  // namespace
