@@ -101,24 +101,34 @@ QSize ReadJpegSize(const unsigned char* data, std::size_t size) {
     return QSize(int(cinfo.image_width), int(cinfo.image_height));
 }
 
-QImage DecodeJpeg(const unsigned char* data, std::size_t size, int screenDepth) {
+namespace {
+
+// Decodes into the caller's `image`: what changes after the jump point is
+// then no local object of the function that sets it, whose value a jump back
+// would leave undefined.
+void DecodeInto(const unsigned char* data, std::size_t size, int screenDepth, QImage& image) {
     jpeg_decompress_struct cinfo{};
     ErrorManager manager{};
     DecompressorGuard guard{&cinfo};
-    // Declared before the jump point, so an error leaves it destructible.
-    QImage image;
     InstallErrorManager(cinfo, manager);
     if (setjmp(manager.jump)) throw EJPEG(manager.base.msg_code);
     ReadHeader(cinfo, data, size);
     SetDecodeParameters(cinfo, screenDepth);
     jpeg_start_decompress(&cinfo);
-    const bool quantised = cinfo.quantize_colors;
     const int width = int(cinfo.output_width);
     const int height = int(cinfo.output_height);
-    image = quantised ? QImage(width, height, QImage::Format_Indexed8) : NewPictureImage(width, height);
+    image = cinfo.quantize_colors ? QImage(width, height, QImage::Format_Indexed8)
+                                  : NewPictureImage(width, height);
     if (image.isNull()) throw EOutOfMemory();
     ReadScanlines(cinfo, image);
-    if (quantised) CopyColorMap(cinfo, image);
+    if (cinfo.quantize_colors) CopyColorMap(cinfo, image);
     jpeg_finish_decompress(&cinfo);
+}
+
+}  // namespace
+
+QImage DecodeJpeg(const unsigned char* data, std::size_t size, int screenDepth) {
+    QImage image;
+    DecodeInto(data, size, screenDepth, image);
     return image;
 }
