@@ -22,7 +22,7 @@ TCupsLibrary OpenCupsLibrary(const char* fileName) {
     void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) RaiseNotLoaded(fileName);
     TCupsLibrary library;
-#define KOVRA_CUPS_LOOKUP(name)                                                         \
+#define KOVRA_CUPS_LOOKUP(name)                                                    \
     library.name = reinterpret_cast<decltype(library.name)>(dlsym(handle, #name)); \
     if (!library.name) RaiseNotLoaded(fileName);
     KOVRA_CUPS_FUNCTIONS(KOVRA_CUPS_LOOKUP)

@@ -66,10 +66,12 @@ private:
     // 2 MiB of it can be one page.
     void Reserve() {
         const std::size_t span = kRegionBytes + kHugePage;
-        void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* raw =
+            mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (raw == MAP_FAILED) return;
         auto* start = static_cast<unsigned char*>(raw);
-        auto* aligned = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
+        auto* aligned =
+            reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
         if (aligned > start) munmap(start, std::size_t(aligned - start));
         const std::size_t tail = std::size_t(start + span - (aligned + kRegionBytes));
         if (tail) munmap(aligned + kRegionBytes, tail);

@@ -27,8 +27,8 @@ using TIpp = std::unique_ptr<ipp_t, TIppDeleter>;
 
 std::string PrinterUri(const std::string& printer) {
     char uri[HTTP_MAX_URI];
-    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", Cups().ippPort(),
-                     "/printers/%s", printer.c_str());
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                            Cups().ippPort(), "/printers/%s", printer.c_str());
     return uri;
 }
 
@@ -36,15 +36,17 @@ ipp_t* PrinterRequest(ipp_op_t operation, const std::string& printer,
                       const std::vector<const char*>& attributes) {
     ipp_t* request = Cups().ippNewRequest(operation);
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 PrinterUri(printer).c_str());
-    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
-    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(attributes.size()),
-                  nullptr, attributes.data());
+                        PrinterUri(printer).c_str());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        Cups().cupsUser());
+    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         int(attributes.size()), nullptr, attributes.data());
     return request;
 }
 
 int IntegerIn(ipp_t* collection, const char* name, int fallback) {
-    ipp_attribute_t* attribute = collection ? Cups().ippFindAttribute(collection, name, IPP_TAG_INTEGER) : nullptr;
+    ipp_attribute_t* attribute =
+        collection ? Cups().ippFindAttribute(collection, name, IPP_TAG_INTEGER) : nullptr;
     return attribute ? Cups().ippGetInteger(attribute, 0) : fallback;
 }
 
@@ -60,7 +62,8 @@ void ReadMedia(ipp_t* response, TPageSettings& page) {
     int width = 0;
     int length = 0;
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (ipp_attribute_t* col = Cups().ippFindAttribute(response, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
+    if (ipp_attribute_t* col =
+            Cups().ippFindAttribute(response, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
         ipp_t* mediaCol = Cups().ippGetCollection(col, 0);
         ipp_attribute_t* size = Cups().ippFindAttribute(mediaCol, "media-size", IPP_TAG_BEGIN_COLLECTION);
         ipp_t* sizeCol = size ? Cups().ippGetCollection(size, 0) : nullptr;
@@ -89,7 +92,8 @@ void ReadMedia(ipp_t* response, TPageSettings& page) {
 }
 
 void ReadOrientation(ipp_t* response, TPageSettings& page) {
-    ipp_attribute_t* orientation = Cups().ippFindAttribute(response, "orientation-requested-default", IPP_TAG_ENUM);
+    ipp_attribute_t* orientation =
+        Cups().ippFindAttribute(response, "orientation-requested-default", IPP_TAG_ENUM);
     const int value = orientation ? Cups().ippGetInteger(orientation, 0) : IPP_ORIENT_PORTRAIT;
     page.landscape = value == IPP_ORIENT_LANDSCAPE || value == IPP_ORIENT_REVERSE_LANDSCAPE;
     if (page.landscape) {
@@ -163,7 +167,7 @@ void TPrintService::Connect() {
     ResolveServer();
     Arm();
     http_ = Cups().httpConnect2(server_.c_str(), port_, nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1,
-                         int(kAnswerTimeout.count()), nullptr);
+                                int(kAnswerTimeout.count()), nullptr);
     if (!http_) {
         RaiseSystemError(ConnectErrno());
     }
@@ -196,13 +200,15 @@ int TPrintService::ConnectErrno() const {
         close(fd);
         return code;
     }
-    http_addrlist_t* addresses = Cups().httpAddrGetList(server_.c_str(), AF_UNSPEC, std::to_string(port_).c_str());
+    http_addrlist_t* addresses =
+        Cups().httpAddrGetList(server_.c_str(), AF_UNSPEC, std::to_string(port_).c_str());
     if (!addresses) {
         return 0;
     }
     int fd = -1;
     errno = 0;
-    http_addrlist_t* connected = Cups().httpAddrConnect2(addresses, &fd, int(kAnswerTimeout.count()), nullptr);
+    http_addrlist_t* connected =
+        Cups().httpAddrConnect2(addresses, &fd, int(kAnswerTimeout.count()), nullptr);
     const int code = connected ? 0 : (errno ? errno : ETIMEDOUT);
     if (connected) {
         close(fd);
@@ -227,9 +233,10 @@ void TPrintService::RaiseJobError() const {
 std::vector<std::string> TPrintService::PrinterNames() {
     Arm();
     ipp_t* request = Cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        Cups().cupsUser());
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "printer-name");
+                        "printer-name");
     TIpp response(Cups().cupsDoRequest(http_, request, "/"));
     if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return {};
@@ -263,12 +270,12 @@ std::string TPrintService::DefaultPrinter() {
 
 std::optional<TPageSettings> TPrintService::PageSettings(const std::string& printer) {
     Arm();
-    TIpp response(
-        Cups().cupsDoRequest(http_,
-                      PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
-                                     {"media-default", "media-col-default", "orientation-requested-default",
-                                      "printer-resolution-default", "copies-default"}),
-                      "/"));
+    TIpp response(Cups().cupsDoRequest(
+        http_,
+        PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
+                       {"media-default", "media-col-default", "orientation-requested-default",
+                        "printer-resolution-default", "copies-default"}),
+        "/"));
     if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return std::nullopt;
     }
@@ -285,8 +292,8 @@ std::optional<TPageSettings> TPrintService::PageSettings(const std::string& prin
 
 bool TPrintService::PrinterExists(const std::string& printer) {
     Arm();
-    TIpp response(
-        Cups().cupsDoRequest(http_, PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, {"printer-name"}), "/"));
+    TIpp response(Cups().cupsDoRequest(
+        http_, PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, {"printer-name"}), "/"));
     if (response && Cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
         return true;
     }
@@ -327,7 +334,8 @@ int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobN
             }
             Arm();
             const size_t length = size_t(std::min(kChunkBytes, pdf.size() - offset));
-            if (Cups().cupsWriteRequestData(http_, pdf.constData() + offset, length) != HTTP_STATUS_CONTINUE) {
+            if (Cups().cupsWriteRequestData(http_, pdf.constData() + offset, length) !=
+                HTTP_STATUS_CONTINUE) {
                 RaiseJobError();
             }
         }
@@ -353,12 +361,14 @@ void TPrintService::CheckJobState(int jobId) {
     Arm();
     ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", Cups().ippPort(), "/jobs/%d",
-                     jobId);
+    Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                            Cups().ippPort(), "/jobs/%d", jobId);
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        Cups().cupsUser());
     const char* wanted[] = {"job-state", "job-state-message", "job-state-reasons"};
-    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                         wanted);
     TIpp response(Cups().cupsDoRequest(http_, request, "/"));
     if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
         RaiseJobError();
@@ -369,13 +379,15 @@ void TPrintService::CheckJobState(int jobId) {
         return;
     }
     std::string text;
-    if (ipp_attribute_t* message = Cups().ippFindAttribute(response.get(), "job-state-message", IPP_TAG_TEXT)) {
+    if (ipp_attribute_t* message =
+            Cups().ippFindAttribute(response.get(), "job-state-message", IPP_TAG_TEXT)) {
         text = TrimMessageEnd(Cups().ippGetString(message, 0, nullptr));
     }
     if (text.empty()) {
-        ipp_attribute_t* reasons = Cups().ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD);
-        text =
-            reasons ? Cups().ippGetString(reasons, 0, nullptr) : Cups().ippEnumString("job-state", Cups().ippGetInteger(state, 0));
+        ipp_attribute_t* reasons =
+            Cups().ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD);
+        text = reasons ? Cups().ippGetString(reasons, 0, nullptr)
+                       : Cups().ippEnumString("job-state", Cups().ippGetInteger(state, 0));
     }
     throw EPrinter(text);
 }

@@ -129,7 +129,8 @@ void TMemo::PaintTo(QPainter& painter) {
     TWinControl::PaintTo(painter);
     Editor();
     // A kept picture would lose detail when scaled.
-    if (painter.transform().type() > QTransform::TxTranslate || painter.device()->devicePixelRatioF() != 1.0) {
+    if (painter.transform().type() > QTransform::TxTranslate ||
+        painter.device()->devicePixelRatioF() != 1.0) {
         RenderEditor(painter, editor_->pos());
         return;
     }

@@ -269,12 +269,14 @@ TEST(MemoLook, TheWindowsPictureFollowsEveryChangeOfTheEditor) {
         {"selection cleared", [&] { editor->moveCursor(QTextCursor::End); }},
         {"focus gone", [&] { editor->clearFocus(); }},
         {"caret at the start", [&] { editor->moveCursor(QTextCursor::Start); }},
-        {"other text", [&] {
+        {"other text",
+         [&] {
              QStringList many;
              for (int i = 0; i < 12; ++i) many << QStringLiteral("Line %1 of a longer briefing").arg(i);
              editor->setPlainText(many.join(u'\n'));
          }},
-        {"scrolled down", [&] { editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum()); }},
+        {"scrolled down",
+         [&] { editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum()); }},
         {"wider", [&] { memo->SetBounds(memo->BoundsRect().adjusted(0, 0, 30, 0)); }},
         {"disabled", [&] { editor->setEnabled(false); }},
     };
