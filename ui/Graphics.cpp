@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QResource>
 #include <cstdlib>
 
 #include "ui/Resources.h"
@@ -59,6 +60,14 @@ void LoadBuiltInFonts() {
     loaded = true;
     InitBuiltInResources();
     for (const char* file : {":/fonts/DejaVuSansCondensed.ttf", ":/fonts/DejaVuSansCondensed-Bold.ttf",
-                             ":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"})
-        QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+                             ":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+        // Read in place from the program's own image: by file name Qt would copy
+        // every face to the heap, 2 MiB in all.
+        const QResource face(QString::fromLatin1(file));
+        if (face.isValid() && face.compressionAlgorithm() == QResource::NoCompression)
+            QFontDatabase::addApplicationFontFromData(
+                QByteArray::fromRawData(reinterpret_cast<const char*>(face.data()), qsizetype(face.size())));
+        else
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    }
 }
