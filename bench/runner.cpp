@@ -280,7 +280,10 @@ void Decode(const Options& options, std::vector<Row>& rows) {
     for (const auto& entry : fs::directory_iterator(options.assets))
         if (entry.path().extension() == ".jpg") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    const int rounds = options.rounds * 2;
+    // A decoding costs a few milliseconds, against about ten for starting our
+    // process (Qt's libraries) that the subtraction takes out again: its noise
+    // needs more rounds than the other figures.
+    const int rounds = options.rounds * 8;
     for (const fs::path& file : files) {
         Progress("decode " + file.filename().string() + ", " + std::to_string(rounds) + " rounds");
         auto ours = [&](const std::string& path) {
