@@ -28,7 +28,7 @@ public:
     unsigned char* Take(std::size_t bytes) {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::size_t offset = RoundUp(top_, kSmallPage) + kBlockLead;
-        if (!base_ || bytes > kRegionBytes - offset) return nullptr;
+        if (!base_ || offset > kRegionBytes || bytes > kRegionBytes - offset) return nullptr;
         blocks_.push_back({offset, bytes, true});
         top_ = offset + bytes;
         return base_ + offset;

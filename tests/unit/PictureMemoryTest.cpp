@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <vector>
 
 #include "ui/PictureMemory.h"
 
@@ -80,6 +81,37 @@ TEST(PictureMemoryTest, ACopyThatIsChangedGetsPixelsOfItsOwnAndOutlivesTheOrigin
     QImage shared = *original;
     original.reset();
     EXPECT_EQ(shared.pixel(7, 7), qRgb(0, 0, 0)) << "the block lives while a copy shares it";
+}
+
+// Fills what is left of the region with ever smaller pictures, down to one
+// pixel, so that its last page is in use; nothing is written to them.
+std::vector<QImage> FillTheRegion() {
+    // Far more blocks than a region of some MiB holds at these sizes: a region
+    // that never fills ends the loop too.
+    constexpr std::size_t kMostBlocks = 4096;
+    std::vector<QImage> blocks;
+    for (int pixels = 1 << 18; pixels > 0 && blocks.size() < kMostBlocks;) {
+        const std::size_t before = PictureMemoryInUse();
+        QImage block = NewPictureImage(pixels, 1);
+        if (PictureMemoryInUse() == before)
+            pixels /= 2;
+        else
+            blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+TEST(PictureMemoryTest, AFullRegionGivesOrdinaryImagesEvenForOnePixel) {
+    const std::size_t before = PictureMemoryInUse();
+    std::vector<QImage> blocks = FillTheRegion();
+    ASSERT_GT(PictureMemoryInUse(), before);
+    ASSERT_LT(blocks.size(), 4096u) << "the region never filled";
+    QImage last = NewPictureImage(1, 1);
+    ASSERT_FALSE(last.isNull());
+    last.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_EQ(last.pixel(0, 0), qRgb(1, 2, 3));
+    blocks.clear();
+    EXPECT_EQ(PictureMemoryInUse(), before);
 }
 
 TEST(PictureMemoryTest, WhatDoesNotFitIsAnOrdinaryImage) {
