@@ -81,54 +81,46 @@ void CopyColorMap(const jpeg_decompress_struct& cinfo, QImage& image) {
     image.setColorTable(table);
 }
 
-// Creates the decompressor on the picture's bytes and reads its header; a
-// fatal error jumps back to the caller's error manager.
-void ReadHeader(jpeg_decompress_struct& cinfo, const unsigned char* data, std::size_t size) {
+// Runs `work` on a decompressor opened on the picture's bytes, its header
+// read. A fatal error jumps back here and raises EJPEG. `work` leaves its
+// results in the caller's objects: nothing local to this function changes
+// after the jump point, so no jump back leaves a value undefined.
+template <typename Work>
+void WithDecompressor(const unsigned char* data, std::size_t size, Work&& work) {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager manager{};
+    DecompressorGuard guard{&cinfo};
+    InstallErrorManager(cinfo, manager);
+    if (setjmp(manager.jump)) throw EJPEG(manager.base.msg_code);
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
+    work(cinfo);
 }
 
 }  // namespace
 
 QSize ReadJpegSize(const unsigned char* data, std::size_t size) {
-    jpeg_decompress_struct cinfo{};
-    ErrorManager manager{};
-    DecompressorGuard guard{&cinfo};
-    InstallErrorManager(cinfo, manager);
-    if (setjmp(manager.jump)) throw EJPEG(manager.base.msg_code);
-    ReadHeader(cinfo, data, size);
-    return QSize(int(cinfo.image_width), int(cinfo.image_height));
+    QSize pictureSize;
+    WithDecompressor(data, size, [&](jpeg_decompress_struct& cinfo) {
+        pictureSize = QSize(int(cinfo.image_width), int(cinfo.image_height));
+    });
+    return pictureSize;
 }
-
-namespace {
-
-// Decodes into the caller's `image`: what changes after the jump point is
-// then no local object of the function that sets it, whose value a jump back
-// would leave undefined.
-void DecodeInto(const unsigned char* data, std::size_t size, int screenDepth, QImage& image) {
-    jpeg_decompress_struct cinfo{};
-    ErrorManager manager{};
-    DecompressorGuard guard{&cinfo};
-    InstallErrorManager(cinfo, manager);
-    if (setjmp(manager.jump)) throw EJPEG(manager.base.msg_code);
-    ReadHeader(cinfo, data, size);
-    SetDecodeParameters(cinfo, screenDepth);
-    jpeg_start_decompress(&cinfo);
-    const int width = int(cinfo.output_width);
-    const int height = int(cinfo.output_height);
-    image = cinfo.quantize_colors ? QImage(width, height, QImage::Format_Indexed8)
-                                  : NewPictureImage(width, height);
-    if (image.isNull()) throw EOutOfMemory();
-    ReadScanlines(cinfo, image);
-    if (cinfo.quantize_colors) CopyColorMap(cinfo, image);
-    jpeg_finish_decompress(&cinfo);
-}
-
-}  // namespace
 
 QImage DecodeJpeg(const unsigned char* data, std::size_t size, int screenDepth) {
     QImage image;
-    DecodeInto(data, size, screenDepth, image);
+    WithDecompressor(data, size, [&](jpeg_decompress_struct& cinfo) {
+        SetDecodeParameters(cinfo, screenDepth);
+        jpeg_start_decompress(&cinfo);
+        const int width = int(cinfo.output_width);
+        const int height = int(cinfo.output_height);
+        image = cinfo.quantize_colors ? QImage(width, height, QImage::Format_Indexed8)
+                                      : NewPictureImage(width, height);
+        if (image.isNull()) throw EOutOfMemory();
+        ReadScanlines(cinfo, image);
+        if (cinfo.quantize_colors) CopyColorMap(cinfo, image);
+        jpeg_finish_decompress(&cinfo);
+    });
     return image;
 }
