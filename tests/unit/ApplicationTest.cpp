@@ -66,12 +66,20 @@ LoggedForm<1>* F1;
 LoggedForm<2>* F2;
 LoggedForm<3>* F3;
 
-TEST(ApplicationLifetime, FormsAreRegisteredInOrderAndDestroyedInReverseAllHiddenFirst) {
+// The log the windows write to, set for each test and cleared after it however
+// it ends, and the arguments its application starts with.
+class ApplicationLifetime : public ::testing::Test {
+protected:
+    void SetUp() override { lifeLog = &log; }
+    void TearDown() override { lifeLog = nullptr; }
+
     std::vector<std::string> log;
-    lifeLog = &log;
     int argc = 1;
-    char name[] = "/tmp/Kovra.bin";
-    char* argv[] = {name, nullptr};
+    char name[16] = "/tmp/Kovra.bin";
+    char* argv[2] = {name, nullptr};
+};
+
+TEST_F(ApplicationLifetime, FormsAreRegisteredInOrderAndDestroyedInReverseAllHiddenFirst) {
     {
         TApplication app(argc, argv);
         app.Initialize();
@@ -94,15 +102,9 @@ TEST(ApplicationLifetime, FormsAreRegisteredInOrderAndDestroyedInReverseAllHidde
     }
     EXPECT_EQ(log, (std::vector<std::string>{"create 1", "create 2", "create 3", "destroy 3", "destroy 2",
                                              "destroy 1"}));
-    lifeLog = nullptr;
 }
 
-TEST(ApplicationLifetime, ClosingTheMainWindowEndsTheProgramClosingAnotherHidesIt) {
-    std::vector<std::string> log;
-    lifeLog = &log;
-    int argc = 1;
-    char name[] = "kovra";
-    char* argv[] = {name, nullptr};
+TEST_F(ApplicationLifetime, ClosingTheMainWindowEndsTheProgramClosingAnotherHidesIt) {
     TApplication app(argc, argv);
     app.CreateForm(F1);
     app.CreateForm(F2);
@@ -115,15 +117,9 @@ TEST(ApplicationLifetime, ClosingTheMainWindowEndsTheProgramClosingAnotherHidesI
     });
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(secondHidden);
-    lifeLog = nullptr;
 }
 
-TEST(ApplicationLifetime, EveryWindowCompletesItsLoadingOnceTheMainMenuIsPainted) {
-    std::vector<std::string> log;
-    lifeLog = &log;
-    int argc = 1;
-    char name[] = "kovra";
-    char* argv[] = {name, nullptr};
+TEST_F(ApplicationLifetime, EveryWindowCompletesItsLoadingOnceTheMainMenuIsPainted) {
     TApplication app(argc, argv);
     app.CreateForm(F1);
     app.CreateForm(F2);
@@ -138,12 +134,7 @@ TEST(ApplicationLifetime, EveryWindowCompletesItsLoadingOnceTheMainMenuIsPainted
     poll.start(10);
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(allLoaded);  // F2 was never shown: its loading followed the main window's first paint
-    lifeLog = nullptr;
 }
-
-}  // namespace
-
-namespace {
 
 // The window icon is the built-in theme PNG; it must stay the icon as drawn.
 TEST(ProgramIconTest, TheWindowIconIsTheIconAsDrawn) {
