@@ -520,6 +520,12 @@ pixels_differing() {
     printf '%.0f\n' "$out"
 }
 
+# pictures_same A B: two pictures of the same size with every pixel alike.
+pictures_same() {
+    [[ $(identify -format '%wx%h' "$1") == "$(identify -format '%wx%h' "$2")" ]] &&
+        (($(pixels_differing "$1" "$2") == 0))
+}
+
 # ---------------------------------------------------------------------------------------------------
 # Checks: a failed check is reported and counted, the test goes on; e2e_finish gives the verdict.
 
@@ -556,6 +562,20 @@ require() {
     local what=$1
     shift
     "$@" || e2e_die "precondition failed: $what ($*)"
+}
+
+# check_all_differ ARRAY: every two pictures of an associative array (cause -> PNG) differ.
+check_all_differ() {
+    local -n pictures=$1
+    local -a names=("${!pictures[@]}")
+    local i j same
+    for ((i = 0; i < ${#names[@]}; i++)); do
+        for ((j = i + 1; j < ${#names[@]}; j++)); do
+            same=no
+            if pictures_same "${pictures[${names[i]}]}" "${pictures[${names[j]}]}"; then same=yes; fi
+            check_eq "the boxes for \"${names[i]}\" and \"${names[j]}\" differ" no "$same"
+        done
+    done
 }
 
 e2e_section() { printf '%s\n' "-- $*"; }

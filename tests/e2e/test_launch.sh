@@ -293,15 +293,6 @@ while IFS='|' read -r what which setup; do
     check_eq "$what: the stand-in never ran" 0 "$(runs_started)"
 done <<<"$rows"
 
-reasons=("${!boxPicture[@]}")
-for ((i = 0; i < ${#reasons[@]}; i++)); do
-    for ((j = i + 1; j < ${#reasons[@]}; j++)); do
-        a=${boxPicture[${reasons[i]}]} b=${boxPicture[${reasons[j]}]}
-        same=no
-        if [[ $(identify -format '%wx%h' "$a") == "$(identify -format '%wx%h' "$b")" ]] &&
-            (($(pixels_differing "$a" "$b") == 0)); then same=yes; fi
-        check_eq "the boxes for \"${reasons[i]}\" and \"${reasons[j]}\" differ" no "$same"
-    done
-done
+check_all_differ boxPicture
 
 e2e_finish

@@ -360,15 +360,6 @@ BEFORE_FIRST=print_first REPAIR='' fail_case "scheduler stopped" box
 unset 'boxOf[scheduler stopped]'  # the same cause as "no scheduler": its box may well read the same
 
 e2e_section "the boxes differ by their cause"
-names=("${!boxOf[@]}")
-for ((i = 0; i < ${#names[@]}; i++)); do
-    for ((j = i + 1; j < ${#names[@]}; j++)); do
-        a=${boxOf[${names[i]}]} b=${boxOf[${names[j]}]}
-        same=no
-        if [[ $(identify -format '%wx%h' "$a") == "$(identify -format '%wx%h' "$b")" ]] &&
-            (($(pixels_differing "$a" "$b") == 0)); then same=yes; fi
-        check_eq "the boxes for \"${names[i]}\" and \"${names[j]}\" differ" no "$same"
-    done
-done
+check_all_differ boxOf
 
 e2e_finish
