@@ -19,18 +19,13 @@ done
 mkdir -p "$(dirname "$output")"
 output="$(cd "$(dirname "$output")" && pwd)/$(basename "$output")"
 
-E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kovra-screenshot.XXXXXX")
-: >"$E2E_TMP/pids"
-E2E_XVFB_PID=
-E2E_OPENBOX_PID=
-KOVRA_PID=
+e2e_desktop_tmp screenshot
 
 cleanup() {
     local rc=$?
     trap - EXIT HUP INT TERM PIPE
     kovra_stop
-    e2e_stop_pid "$E2E_OPENBOX_PID"
-    e2e_stop_pid "$E2E_XVFB_PID"
+    e2e_desktop_stop
     if ((rc != 0)); then
         local log
         for log in "$E2E_TMP"/kovra.*.log "$E2E_TMP/openbox.log" "$E2E_TMP/xvfb.log"; do
@@ -41,16 +36,9 @@ cleanup() {
     exit "$rc"
 }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 141' PIPE
+e2e_exit_on_signals
 
-e2e_start_xvfb "${E2E_SCREEN:-1024x768x24}" "$E2E_TMP"
-e2e_start_openbox "$E2E_TMP"
-mkdir -m 700 "$E2E_TMP/xdg-runtime"
-export XDG_RUNTIME_DIR="$E2E_TMP/xdg-runtime" XDG_CONFIG_HOME="$E2E_TMP/xdg-config"
-unset WAYLAND_DISPLAY
+e2e_desktop_start "${E2E_SCREEN:-1024x768x24}"
 kovra_start
 
 # Mapped is not yet painted: wait until the main window's area shows more than one colour.

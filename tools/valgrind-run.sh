@@ -29,33 +29,20 @@ for tool in valgrind Xvfb openbox xdotool xprop xwininfo import convert; do
 done
 mkdir -p "$(dirname "$valgrindLog")"
 
-E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kovra-valgrind.XXXXXX")
-: >"$E2E_TMP/pids"
-E2E_XVFB_PID=
-E2E_OPENBOX_PID=
-KOVRA_PID=
+e2e_desktop_tmp valgrind
 
 cleanup() {
     local rc=$?
     trap - EXIT HUP INT TERM PIPE
     e2e_stop_pid "$KOVRA_PID"
-    e2e_stop_pid "$E2E_OPENBOX_PID"
-    e2e_stop_pid "$E2E_XVFB_PID"
+    e2e_desktop_stop
     rm -rf "$E2E_TMP"
     exit "$rc"
 }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 141' PIPE
+e2e_exit_on_signals
 
-e2e_start_xvfb 1024x768x24 "$E2E_TMP"
-e2e_start_openbox "$E2E_TMP"
-mkdir -m 700 "$E2E_TMP/xdg-runtime"
-export XDG_RUNTIME_DIR="$E2E_TMP/xdg-runtime" XDG_CONFIG_HOME="$E2E_TMP/xdg-config" \
-    XDG_CACHE_HOME="$E2E_TMP/xdg-cache" XDG_DATA_HOME="$E2E_TMP/xdg-data"
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR WAYLAND_DISPLAY
+e2e_desktop_start 1024x768x24
 # No session bus: without one libdbus would fork a launcher, whose copy of our heap valgrind reports too.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
 

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Shared helpers of the end-to-end tests, their runner and tools/screenshot.sh.
+# Shared helpers of the end-to-end tests, their runner, tools/screenshot.sh and tools/valgrind-run.sh.
 # Sourced by bash scripts that run with `set -euo pipefail`. Window ids are decimal throughout.
 
 E2E_WAIT_SECONDS=${E2E_WAIT_SECONDS:-10}  # bound of every wait for the desktop or the program
@@ -34,7 +34,42 @@ e2e_now_ms() {
 }
 
 # ---------------------------------------------------------------------------------------------------
-# Private X display with openbox (used by run_e2e.sh and tools/screenshot.sh)
+# Private X display with openbox (used by run_e2e.sh, tools/screenshot.sh and tools/valgrind-run.sh)
+
+# e2e_desktop_tmp NAME: the run's own folder (kovra-NAME.XXXXXX in $TMPDIR) with an empty list of the
+# programs started there, and no process started yet.
+e2e_desktop_tmp() {
+    E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kovra-$1.XXXXXX")
+    : >"$E2E_TMP/pids"
+    E2E_XVFB_PID=
+    E2E_OPENBOX_PID=
+    KOVRA_PID=
+}
+
+# e2e_exit_on_signals: a signal ends the script through its EXIT trap, with the shell's usual status.
+e2e_exit_on_signals() {
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 141' PIPE
+}
+
+# e2e_desktop_start SCREEN: Xvfb at SCREEN with openbox, their files in E2E_TMP, and the environment
+# the program runs in there: folders of its own, no Wayland, none of Qt's platform or scaling choices.
+e2e_desktop_start() {
+    e2e_start_xvfb "$1" "$E2E_TMP"
+    e2e_start_openbox "$E2E_TMP"
+    mkdir -m 700 "$E2E_TMP/xdg-runtime"
+    export XDG_RUNTIME_DIR="$E2E_TMP/xdg-runtime" XDG_CONFIG_HOME="$E2E_TMP/xdg-config" \
+        XDG_CACHE_HOME="$E2E_TMP/xdg-cache" XDG_DATA_HOME="$E2E_TMP/xdg-data"
+    unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR WAYLAND_DISPLAY
+}
+
+# e2e_desktop_stop: ends openbox and Xvfb, once what ran on them has ended.
+e2e_desktop_stop() {
+    e2e_stop_pid "$E2E_OPENBOX_PID"
+    e2e_stop_pid "$E2E_XVFB_PID"
+}
 
 # The screen size of a test: a "# screen: WxHxD" line in the script, else $E2E_SCREEN, else 1024x768x24.
 e2e_screen_of() {  # SCRIPT

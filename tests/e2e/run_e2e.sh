@@ -21,10 +21,7 @@ for tool in Xvfb openbox xdotool wmctrl xprop xwininfo import compare convert ti
 done
 
 screen=$(e2e_screen_of "$script")
-E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kovra-e2e.XXXXXX")
-: >"$E2E_TMP/pids"
-E2E_XVFB_PID=
-E2E_OPENBOX_PID=
+e2e_desktop_tmp e2e
 test_pid=
 status=1
 
@@ -34,8 +31,7 @@ cleanup() {
     [[ -z $test_pid ]] || e2e_stop_pid "$test_pid"
     local pid
     while read -r pid; do e2e_stop_pid "$pid"; done <"$E2E_TMP/pids"
-    e2e_stop_pid "$E2E_OPENBOX_PID"
-    e2e_stop_pid "$E2E_XVFB_PID"
+    e2e_desktop_stop
     if ((rc != 0)); then
         local log
         for log in "$E2E_TMP"/kovra.*.log "$E2E_TMP/openbox.log"; do
@@ -52,19 +48,12 @@ cleanup() {
     exit "$rc"
 }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 141' PIPE
+e2e_exit_on_signals
 
-e2e_start_xvfb "$screen" "$E2E_TMP"
-e2e_start_openbox "$E2E_TMP"
+e2e_desktop_start "$screen"
 e2e_log "$(basename "$script") on $DISPLAY at $screen"
 
 export DISPLAY KOVRA E2E_TMP
-mkdir -m 700 "$E2E_TMP/xdg-runtime"
-export XDG_RUNTIME_DIR="$E2E_TMP/xdg-runtime" XDG_CONFIG_HOME="$E2E_TMP/xdg-config" XDG_CACHE_HOME="$E2E_TMP/xdg-cache" XDG_DATA_HOME="$E2E_TMP/xdg-data"
-unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR WAYLAND_DISPLAY
 
 timeout -k 5 "${E2E_TIMEOUT:-120}" bash "$script" &
 test_pid=$!
