@@ -14,14 +14,11 @@ cmake=$2
 work=$(mktemp -d)
 xvfbPid=""
 kovraPid=""
-manifest=$build/install_manifest.txt
-[[ -f $manifest ]] && cp -p "$manifest" "$work/manifest.saved"
+# shellcheck source=manifest.sh
+source "$(dirname "${BASH_SOURCE[0]}")/manifest.sh"
+manifest_save "$build" "$work"
 cleanup() {
-    if [[ -f $work/manifest.saved ]]; then
-        cp -p "$work/manifest.saved" "$manifest"
-    else
-        rm -f "$manifest"
-    fi
+    manifest_restore
     if [[ -n $kovraPid ]]; then
         kill "$kovraPid" 2>/dev/null || true
     fi

@@ -28,15 +28,11 @@ fail() {
 }
 
 work=$(mktemp -d)
-# Every install rewrites the build folder's install_manifest.txt; the user's own stays as it was.
-manifest=$build/install_manifest.txt
-[[ -f $manifest ]] && cp -p "$manifest" "$work/manifest.saved"
+# shellcheck source=manifest.sh
+source "$(dirname "${BASH_SOURCE[0]}")/manifest.sh"
+manifest_save "$build" "$work"
 cleanup() {
-    if [[ -f $work/manifest.saved ]]; then
-        cp -p "$work/manifest.saved" "$manifest"
-    else
-        rm -f "$manifest"
-    fi
+    manifest_restore
     rm -rf "$work"
 }
 trap cleanup EXIT
