@@ -11,35 +11,19 @@
 #include <stdexcept>
 #include <vector>
 
-#include <jpeglib.h>
+#include "ui/JpegDecoder.h"
 
 namespace {
 
 QString AssetPath(const char* name) { return QString(KOVRA_SOURCE_DIR) + "/assets/" + name; }
 
-// Decodes as the program does: RGB, floating-point IDCT, fancy upsampling.
-QImage DecodeJpeg(const QString& path) {
+// Decoded by the program's own decoder, for a deep screen.
+QImage DecodeJpegFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.dct_method = JDCT_FLOAT;
-    cinfo.do_fancy_upsampling = TRUE;
-    jpeg_start_decompress(&cinfo);
-    QImage image(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.scanLine(int(cinfo.output_scanline));
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return image.convertToFormat(QImage::Format_RGB32);
+    return DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()),
+                      24);
 }
 
 struct BoxCase {
@@ -137,7 +121,7 @@ protected:
     QImage Load() const {
         const Picture& pic = GetParam();
         const QString path = AssetPath(pic.file);
-        return pic.jpeg ? DecodeJpeg(path) : QImage(path).convertToFormat(QImage::Format_RGB32);
+        return pic.jpeg ? DecodeJpegFile(path) : QImage(path).convertToFormat(QImage::Format_RGB32);
     }
 };
 
