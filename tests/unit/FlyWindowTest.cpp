@@ -300,33 +300,35 @@ TEST_F(FlyWindowRoad, ViewButtonsShowTheDiagramWindowsAnyNumberOfTimes) {
     EXPECT_TRUE(launches.empty());
 }
 
-TEST_F(FlyWindowRoad, FlyJetpackStartsTheSimulatorWithItsLineThenEndsTheProgram) {
+// Each launch button starts the simulator once with its craft's line, then the program ends.
+struct FlyButton {
+    const char* name;
+    TSpeedButton* TForm4::*button;
+    const char* parameters;
+    const char* directory;
+};
+
+class FlyButtonTest : public FlyWindowRoad, public testing::WithParamInterface<FlyButton> {};
+
+TEST_P(FlyButtonTest, StartsTheSimulatorWithItsLineThenEndsTheProgram) {
     Form4->Show();
-    ClickAt(Form4, CentreOf(Form4->SpeedButton2));
+    ClickAt(Form4, CentreOf(Form4->*GetParam().button));
     ASSERT_EQ(launches.size(), 1u);
     const LaunchCall& call = launches[0];
     EXPECT_EQ(call.file, "fly.exe");
-    EXPECT_EQ(call.parameters, "-pJETPACK -kc3");
-    EXPECT_EQ(call.directory, "C:\\Kovra");
+    EXPECT_EQ(call.parameters, GetParam().parameters);
+    EXPECT_EQ(call.directory, GetParam().directory);
     EXPECT_EQ(call.showCommand, SW_SHOW);
     EXPECT_TRUE(call.operationNull);
     EXPECT_EQ(call.owner, static_cast<QWidget*>(MainStub)) << "owned by the main window, not the Fly window";
     EXPECT_TRUE(EndRequested());
 }
 
-TEST_F(FlyWindowRoad, FlyKovrajetStartsTheSimulatorWithItsLineThenEndsTheProgram) {
-    Form4->Show();
-    ClickAt(Form4, CentreOf(Form4->SpeedButton4));
-    ASSERT_EQ(launches.size(), 1u);
-    const LaunchCall& call = launches[0];
-    EXPECT_EQ(call.file, "fly.exe");
-    EXPECT_EQ(call.parameters, " -kc3");
-    EXPECT_EQ(call.directory, "C:\\kovra");
-    EXPECT_EQ(call.showCommand, SW_SHOW);
-    EXPECT_TRUE(call.operationNull);
-    EXPECT_EQ(call.owner, static_cast<QWidget*>(MainStub));
-    EXPECT_TRUE(EndRequested());
-}
+INSTANTIATE_TEST_SUITE_P(
+    FlyWindowRoad, FlyButtonTest,
+    testing::Values(FlyButton{"FlyJetpack", &TForm4::SpeedButton2, "-pJETPACK -kc3", "C:\\Kovra"},
+                    FlyButton{"FlyKovrajet", &TForm4::SpeedButton4, " -kc3", "C:\\kovra"}),
+    [](const testing::TestParamInfo<FlyButton>& info) { return std::string(info.param.name); });
 
 TEST_F(FlyWindowRoad, TheSimulatorStartsOnceWhateverFollowsBeforeTheEnd) {
     Form4->Show();
