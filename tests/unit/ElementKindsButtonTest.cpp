@@ -16,13 +16,7 @@ const QRect kBox(20, 10, 120, 40);
 const QPoint kInside(60, 30), kOutside(5, 5), kAlsoInside(130, 45);
 
 ElementDesc Button(bool flat) {
-    ElementDesc desc;
-    desc.Kind = ElementKind::TSpeedButton;
-    desc.Name = "SpeedButton1";
-    desc.Left = kBox.left();
-    desc.Top = kBox.top();
-    desc.Width = kBox.width();
-    desc.Height = kBox.height();
+    ElementDesc desc = ElementIn(ElementKind::TSpeedButton, "SpeedButton1", kBox);
     desc.Caption = "Fly Jetpack";
     desc.Flat = flat;
     desc.ParentFont = false;

@@ -18,14 +18,8 @@ constexpr TFontDesc kSansSerifBold{.Name = "MS Sans Serif",
                                    .Charset = DEFAULT_CHARSET};
 
 ElementDesc Label(std::string_view name, std::string_view caption, QRect stored, TFontDesc font) {
-    ElementDesc desc;
-    desc.Kind = ElementKind::TLabel;
-    desc.Name = name;
+    ElementDesc desc = ElementIn(ElementKind::TLabel, name, stored);
     desc.Caption = caption;
-    desc.Left = stored.left();
-    desc.Top = stored.top();
-    desc.Width = stored.width();
-    desc.Height = stored.height();
     desc.ParentColor = false;
     desc.Color = clWhite;
     desc.ParentFont = false;

@@ -25,13 +25,7 @@ constexpr TFontDesc kMemoFont{
 
 ElementDesc MemoDesc(std::string_view name, QRect box, std::vector<std::string_view> lines,
                      TAlignment alignment) {
-    ElementDesc desc;
-    desc.Kind = ElementKind::TMemo;
-    desc.Name = name;
-    desc.Left = box.left();
-    desc.Top = box.top();
-    desc.Width = box.width();
-    desc.Height = box.height();
+    ElementDesc desc = ElementIn(ElementKind::TMemo, name, box);
     desc.Lines = std::move(lines);
     desc.Alignment = alignment;
     desc.ReadOnly = true;

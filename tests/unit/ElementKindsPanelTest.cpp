@@ -10,13 +10,7 @@
 namespace {
 
 ElementDesc PanelDesc(std::string_view name, QRect box, TBorderStyle border) {
-    ElementDesc desc;
-    desc.Kind = ElementKind::TPanel;
-    desc.Name = name;
-    desc.Left = box.left();
-    desc.Top = box.top();
-    desc.Width = box.width();
-    desc.Height = box.height();
+    ElementDesc desc = ElementIn(ElementKind::TPanel, name, box);
     desc.Caption = name;
     desc.BevelInner = bvLowered;
     desc.BevelWidth = 2;
@@ -24,16 +18,7 @@ ElementDesc PanelDesc(std::string_view name, QRect box, TBorderStyle border) {
     return desc;
 }
 
-ElementDesc ImageDesc(std::string_view name, QRect box) {
-    ElementDesc desc;
-    desc.Kind = ElementKind::TImage;
-    desc.Name = name;
-    desc.Left = box.left();
-    desc.Top = box.top();
-    desc.Width = box.width();
-    desc.Height = box.height();
-    return desc;
-}
+ElementDesc ImageDesc(std::string_view name, QRect box) { return ElementIn(ElementKind::TImage, name, box); }
 
 TPanel* PanelOf(TForm& form, std::string_view name) { return dynamic_cast<TPanel*>(form.FindControl(name)); }
 

@@ -13,13 +13,7 @@
 namespace {
 
 ElementDesc MemoDesc(std::string_view name, int left, int tabOrder) {
-    ElementDesc desc;
-    desc.Kind = ElementKind::TMemo;
-    desc.Name = name;
-    desc.Left = left;
-    desc.Top = 10;
-    desc.Width = 50;
-    desc.Height = 30;
+    ElementDesc desc = ElementIn(ElementKind::TMemo, name, {left, 10, 50, 30});
     desc.Lines = {"some text"};
     desc.ReadOnly = true;
     desc.TabOrder = tabOrder;
@@ -27,13 +21,7 @@ ElementDesc MemoDesc(std::string_view name, int left, int tabOrder) {
 }
 
 ElementDesc PanelDesc(std::string_view name, int tabOrder) {
-    ElementDesc desc;
-    desc.Kind = ElementKind::TPanel;
-    desc.Name = name;
-    desc.Left = 0;
-    desc.Top = 50;
-    desc.Width = 40;
-    desc.Height = 40;
+    ElementDesc desc = ElementIn(ElementKind::TPanel, name, {0, 50, 40, 40});
     desc.TabOrder = tabOrder;
     return desc;
 }

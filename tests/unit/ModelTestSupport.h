@@ -26,6 +26,18 @@ private:
     QColor color_;
 };
 
+// An element of that kind and name in that box; everything else as the kind's defaults.
+inline ElementDesc ElementIn(ElementKind kind, std::string_view name, QRect box) {
+    ElementDesc desc;
+    desc.Kind = kind;
+    desc.Name = name;
+    desc.Left = box.left();
+    desc.Top = box.top();
+    desc.Width = box.width();
+    desc.Height = box.height();
+    return desc;
+}
+
 inline FormDescription TestDescription(int width, int height, std::vector<ElementDesc> elements = {}) {
     FormDescription desc;
     desc.Name = "TestForm";
