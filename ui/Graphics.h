@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPainter>
 #include <cstdint>
 #include <string_view>
 
@@ -44,3 +45,7 @@ QFont ToQFont(const TFontDesc& font);
 // Registers the typefaces built into the program; safe to call again.
 // ToQFont calls it, so nothing touches fonts before the first text is needed.
 void LoadBuiltInFonts();
+
+// Whether a picture kept from an earlier paint shows exactly what painting
+// anew would: only when the painter neither scales nor has a device scale.
+bool DrawsOneToOne(const QPainter& painter);

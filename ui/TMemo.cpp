@@ -102,7 +102,11 @@ void TMemo::SetBounds(const QRect& bounds) {
     if (editor_) editor_->setGeometry(ClientRect());
 }
 
-void TMemo::PaintFrame(QPainter& painter, const QRegion&) { DrawSunkenClientEdge(painter, rect()); }
+QRegion TMemo::FrameArea() const { return QRegion(rect()) - ClientRect(); }
+
+void TMemo::PaintFrame(QPainter& painter, const QRegion& shown) {
+    if (shown.intersects(FrameArea())) DrawSunkenClientEdge(painter, rect());
+}
 
 TMemo::TLook TMemo::CurrentLook() const {
     const QTextCursor cursor = editor_->textCursor();
@@ -125,22 +129,30 @@ void TMemo::RenderEditor(QPainter& painter, QPoint at) const {
     editor_->setCursorWidth(caretWidth);
 }
 
+QRegion TMemo::PaintedOver() const {
+    QRegion over = TWinControl::PaintedOver();
+    if (editor_) over += editor_->geometry();
+    return over;
+}
+
+void TMemo::PaintInto(QPainter& painter) {
+    TWinControl::PaintTo(painter);  // the edge; the editor paints all of its area
+    RenderEditor(painter, editor_->pos());
+}
+
 void TMemo::PaintTo(QPainter& painter) {
-    TWinControl::PaintTo(painter);
     Editor();
     // A kept picture would lose detail when scaled.
-    if (painter.transform().type() > QTransform::TxTranslate ||
-        painter.device()->devicePixelRatioF() != 1.0) {
-        RenderEditor(painter, editor_->pos());
+    if (!DrawsOneToOne(painter)) {
+        PaintInto(painter);
         return;
     }
     const TLook look = CurrentLook();
     if (rendered_.isNull() || look != renderedLook_) {
-        rendered_ = QImage(editor_->size(), QImage::Format_RGB32);
-        rendered_.fill(ToQColor(Color()));
+        rendered_ = QImage(size(), QImage::Format_RGB32);
         QPainter into(&rendered_);
-        RenderEditor(into, QPoint());
+        PaintInto(into);
         renderedLook_ = look;
     }
-    painter.drawImage(editor_->pos(), rendered_);
+    painter.drawImage(0, 0, rendered_);
 }

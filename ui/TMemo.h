@@ -27,22 +27,26 @@ public:
     // Inside the sunken edge.
     QRect ClientRect() const override;
     void SetBounds(const QRect& bounds) override;
-    // The edge and the editor, also while the window is hidden. The editor's
+    // The edge and the editor, also while the window is hidden. The memo's
     // picture is kept and drawn again while nothing it shows has changed.
     void PaintTo(QPainter& painter) override;
 
 protected:
-    void PaintFrame(QPainter& painter, const QRegion& excluded) override;
+    void PaintFrame(QPainter& painter, const QRegion& shown) override;
+    // The sunken edge covers all of the area outside the editor.
+    QRegion FrameArea() const override;
+    // The editor too: its picture is drawn over the surface.
+    QRegion PaintedOver() const override;
 
 private:
     void MakeEditor();
     void SetUpEditor();
     void SetLines();
 
-    // What the editor's picture depends on.
+    // What the memo's picture depends on.
     struct TLook {
         int revision = -1;
-        QSize size;
+        QSize size;  // the editor's, which follows the memo's
         QPoint scrolled;
         int anchor = 0;
         int position = 0;
@@ -54,6 +58,8 @@ private:
     };
     TLook CurrentLook() const;
     void RenderEditor(QPainter& painter, QPoint at) const;
+    // The edge and the editor, drawn anew.
+    void PaintInto(QPainter& painter);
 
     mutable QTextEdit* editor_ = nullptr;
     TAlignment alignment_;

@@ -1,5 +1,6 @@
 #include "ui/TPanel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "ui/Bevel.h"
@@ -40,32 +41,46 @@ void TPanel::DrawFrame(QPainter& painter) const {
     DrawBevel(painter, area, bevelInner_, bevelWidth_);
 }
 
-const QImage& TPanel::FramePicture() {
-    if (framePicture_.size() != size()) {
-        framePicture_ = QImage(size(), QImage::Format_RGB32);
-        framePicture_.fill(ToQColor(Color()));
-        QPainter painter(&framePicture_);
-        DrawFrame(painter);
-    }
-    return framePicture_;
-}
-
-void TPanel::PaintFrame(QPainter& painter, const QRegion& excluded) {
-    // Copied from the frame drawn once: a copy per row and side, where drawing
-    // would fill every one-pixel line row by row. What opaque elements cover
-    // they paint alone.
-    const QRegion clip = painter.hasClipping() ? painter.clipRegion() : QRegion(rect());
-    const QRegion frameShown = (FrameArea() & clip) - excluded;
-    if (!frameShown.isEmpty()) {
-        const QImage& frame = FramePicture();
-        for (const QRect& part : frameShown) painter.drawImage(part.topLeft(), frame, part);
-    }
+void TPanel::PaintFrame(QPainter& painter, const QRegion& shown) {
+    DrawFrame(painter);
     const QRect face = FaceRect();
-    const QRegion faceShown = (clip & face) - excluded;
+    const QRegion faceShown = shown & face;
     if (faceShown.isEmpty()) return;  // a picture covers the face and the caption
+    painter.save();
     painter.setClipRegion(faceShown);
     painter.fillRect(face, ToQColor(Color()));
     painter.setFont(ToQFont(Font()));
     painter.setPen(ToQColor(Font().Color));
     painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(caption_));
+    painter.restore();
+}
+
+const QImage& TPanel::Surface() {
+    if (surface_.size() != size() || surfaceRevision_ != LookRevision()) {
+        surface_ = QImage(size(), QImage::Format_RGB32);
+        surface_.fill(ToQColor(Color()));
+        QPainter into(&surface_);
+        // An element whose paint failed is tried (and reported) again at the next paint.
+        surfaceRevision_ = PaintSurface(into, QRegion(rect())) ? std::optional(LookRevision()) : std::nullopt;
+    }
+    return surface_;
+}
+
+void TPanel::DrawSurface(QPainter& painter, const QRegion& region) {
+    if (!DrawsOneToOne(painter)) {
+        PaintSurface(painter, region);
+        return;
+    }
+    const QImage& surface = Surface();
+    for (const QRect& part : region) painter.drawImage(part.topLeft(), surface, part);
+}
+
+void TPanel::PaintTo(QPainter& painter) {
+    DrawSurface(painter, QRegion(rect()) - PaintedOver());
+    PaintWindowedTo(painter);
+}
+
+void TPanel::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    DrawSurface(painter, event->region());
 }

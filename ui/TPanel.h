@@ -5,6 +5,7 @@
 // alClient element fills the area inside the bevels.
 
 #include <QImage>
+#include <optional>
 #include <string>
 
 #include "ui/TWinControl.h"
@@ -24,17 +25,26 @@ public:
     // The client area less the border and both bevels.
     QRect AlignRect() const override;
 
+    // The surface is composed once (frame, face, caption and the elements on
+    // it) and copied while nothing on it changes.
+    void PaintTo(QPainter& painter) override;
+
 protected:
-    void PaintFrame(QPainter& painter, const QRegion& excluded) override;
+    void PaintFrame(QPainter& painter, const QRegion& shown) override;
+    void paintEvent(QPaintEvent* event) override;
     // The sunken edge, the bevels and the border.
     QRegion FrameArea() const override;
 
 private:
     // The area inside the bevels: the face, with the caption.
     QRect FaceRect() const;
-    // The panel's face with its frame, drawn once for its size.
-    const QImage& FramePicture();
     void DrawFrame(QPainter& painter) const;
+    // The surface as it now looks, composed again after a change of size or
+    // of the look of an element on it.
+    const QImage& Surface();
+    // The surface where `region` lies: copied from Surface() where a copy
+    // shows exactly what painting would, painted otherwise.
+    void DrawSurface(QPainter& painter, const QRegion& region);
 
     std::string caption_;
     TBevelCut bevelOuter_;
@@ -42,5 +52,6 @@ private:
     int bevelWidth_;
     int borderWidth_;
     TBorderStyle borderStyle_;
-    QImage framePicture_;
+    QImage surface_;
+    std::optional<unsigned> surfaceRevision_;
 };

@@ -111,7 +111,7 @@ void TSpeedButton::PaintPushFrame(QPainter& painter) const {
                    state_ == State::Pressed, &face);
 }
 
-void TSpeedButton::Paint(QPainter& painter) {
+void TSpeedButton::PaintButton(QPainter& painter) const {
     if (flat_)
         PaintFlatEdge(painter);
     else
@@ -119,4 +119,26 @@ void TSpeedButton::Paint(QPainter& painter) {
     painter.setFont(CaptionFont());
     painter.setPen(ToQColor(Font().Color));
     painter.drawStaticText(CaptionOrigin(), CaptionText());
+}
+
+const QImage& TSpeedButton::PictureOver(QRgb ground) {
+    const TLook look{state_, BoundsRect().size(), ground};
+    if (picture_.isNull() || look != pictureLook_) {
+        picture_ = QImage(look.size, QImage::Format_RGB32);
+        picture_.fill(ground);
+        QPainter into(&picture_);
+        PaintButton(into);
+        pictureLook_ = look;
+    }
+    return picture_;
+}
+
+void TSpeedButton::Paint(QPainter& painter) {
+    // Over nothing but the plain ground a kept picture of the button is
+    // drawn: copying it costs less than blending the caption's glyphs.
+    const TWinControl* parent = Parent();
+    if (parent && DrawsOneToOne(painter) && parent->PlainBeneath(*this))
+        painter.drawImage(0, 0, PictureOver(ToQColor(parent->Color()).rgb()));
+    else
+        PaintButton(painter);
 }

@@ -6,6 +6,7 @@
 // double click fires two clicks.
 
 #include <QFont>
+#include <QImage>
 #include <QStaticText>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ private:
     QRect InnerRect() const;
     void PaintFlatEdge(QPainter& painter) const;
     void PaintPushFrame(QPainter& painter) const;
+    void PaintButton(QPainter& painter) const;
+    // The button as it now looks over a plain ground of that colour.
+    const QImage& PictureOver(QRgb ground);
     // The caption's font, laid-out text and extent (advance, line height),
     // made at the first use and kept: a repaint then only draws glyphs.
     const QFont& CaptionFont() const;
@@ -50,4 +54,13 @@ private:
     mutable std::optional<QFont> font_;
     mutable std::optional<QStaticText> text_;
     mutable std::optional<QSize> extent_;
+    // What the kept picture depends on.
+    struct TLook {
+        State state = State::Up;
+        QSize size;
+        QRgb ground = 0;
+        bool operator==(const TLook&) const = default;
+    };
+    QImage picture_;
+    TLook pictureLook_;
 };

@@ -21,6 +21,8 @@ void TWinControl::SetBounds(const QRect& bounds) {
 
 TControl* TWinControl::InsertControl(std::unique_ptr<TControl> control) {
     controls_.push_back(std::move(control));
+    ++lookRevision_;
+    update();
     return controls_.back().get();
 }
 
@@ -40,7 +42,23 @@ TControl* TWinControl::ControlAt(QPoint at) const {
 }
 
 void TWinControl::InvalidateClientRect(const QRect& clientRect) {
+    ++lookRevision_;
     update(clientRect.translated(ClientRect().topLeft()) & ClientRect());
+}
+
+bool TWinControl::PlainBeneath(const TControl& control) const {
+    const QRect box = control.BoundsRect();
+    if (FrameArea().intersects(box.translated(ClientRect().topLeft()))) return false;
+    for (const auto& other : controls_) {
+        if (other.get() == &control) return true;
+        if (!other->Windowed() && other->BoundsRect().intersects(box)) return false;
+    }
+    return false;  // not one of this surface's elements
+}
+
+TWinControl* TWinControl::ShownWindowed(TControl& control) {
+    auto* windowed = dynamic_cast<TWinControl*>(&control);
+    return windowed && !windowed->isHidden() ? windowed : nullptr;
 }
 
 QRegion TWinControl::CoveredArea() const {
@@ -51,17 +69,14 @@ QRegion TWinControl::CoveredArea() const {
     return boxes;
 }
 
-void TWinControl::PaintSurface(QPainter& painter, const QRegion& region) {
-    const QRegion opaque = CoveredArea();
+bool TWinControl::PaintSurface(QPainter& painter, const QRegion& region) {
     // What elements cover completely would be painted over at once: leave it out.
-    const QRegion ground = region - opaque - FrameArea();
+    const QRegion shown = region - CoveredArea();
     const QColor color = ToQColor(Color());
-    for (const QRect& rect : ground) painter.fillRect(rect, color);
-    painter.save();
-    painter.setClipRegion(region);
-    PaintFrame(painter, opaque);
-    painter.restore();
+    for (const QRect& rect : shown - FrameArea()) painter.fillRect(rect, color);
+    PaintFrame(painter, shown);
 
+    bool whole = true;
     const QPoint origin = ClientRect().topLeft();
     for (const auto& control : controls_) {
         if (control->Windowed()) continue;
@@ -75,16 +90,29 @@ void TWinControl::PaintSurface(QPainter& painter, const QRegion& region) {
             control->Paint(painter);
         } catch (const std::exception& error) {
             ReportError(error, true);  // that element's paint is abandoned; the rest goes on
+            whole = false;
         }
         painter.restore();
     }
+    return whole;
+}
+
+QRegion TWinControl::PaintedOver() const {
+    QRegion boxes;
+    for (const auto& control : controls_)
+        if (const TWinControl* child = ShownWindowed(*control)) boxes += child->geometry();
+    return boxes & rect();
 }
 
 void TWinControl::PaintTo(QPainter& painter) {
-    PaintSurface(painter, QRegion(rect()));
+    PaintSurface(painter, QRegion(rect()) - PaintedOver());
+    PaintWindowedTo(painter);
+}
+
+void TWinControl::PaintWindowedTo(QPainter& painter) {
     for (const auto& control : controls_) {
-        auto* child = dynamic_cast<TWinControl*>(control.get());
-        if (!child || child->isHidden()) continue;
+        TWinControl* child = ShownWindowed(*control);
+        if (!child) continue;
         painter.save();
         painter.translate(child->pos());
         painter.setClipRect(QRect(QPoint(0, 0), child->size()), Qt::IntersectClip);

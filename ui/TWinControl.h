@@ -24,6 +24,10 @@ public:
     // Searches nested elements too.
     TControl* FindControl(std::string_view name) const;
 
+    // Whether nothing but this surface's plain colour lies beneath the box of
+    // `control`, one of its elements: no frame and no element painted before it.
+    bool PlainBeneath(const TControl& control) const;
+
     // The client area, in this surface's coordinates.
     virtual QRect ClientRect() const { return rect(); }
     // The area an alClient element fills, in client coordinates.
@@ -39,13 +43,23 @@ public:
     virtual void PaintTo(QPainter& painter);
 
 protected:
-    // A container's own drawing (a panel's bevels); `excluded` holds what its
-    // elements cover completely (the boxes of its opaque ones, and pictures
-    // where they lie), in surface coordinates.
-    virtual void PaintFrame(QPainter&, const QRegion& /*excluded*/) {}
+    // A container's own drawing (a panel's bevels), needed only where `shown`
+    // lies: the area being painted less what its elements cover completely
+    // (the boxes of its opaque ones, and pictures where they lie), in surface
+    // coordinates. The painter is not clipped to it.
+    virtual void PaintFrame(QPainter&, const QRegion& /*shown*/) {}
     // What PaintFrame covers completely, so the ground is not filled there first.
     virtual QRegion FrameArea() const { return {}; }
-    void PaintSurface(QPainter& painter, const QRegion& region);
+    // What PaintTo draws over this surface afterwards, in surface coordinates:
+    // the boxes of the shown windowed elements, each painting all of its area.
+    virtual QRegion PaintedOver() const;
+    // False when an element's paint failed (and was reported).
+    bool PaintSurface(QPainter& painter, const QRegion& region);
+    // The shown windowed elements, each through its PaintTo.
+    void PaintWindowedTo(QPainter& painter);
+    // Changes whenever an element is added or asks for a repaint: what this
+    // surface shows may have changed.
+    unsigned LookRevision() const { return lookRevision_; }
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,8 +73,10 @@ private:
     void Press(QMouseEvent* event, bool doubleClick);
     void UpdateHover(QPoint at);
     QRegion CoveredArea() const;
+    static TWinControl* ShownWindowed(TControl& control);
 
     std::vector<std::unique_ptr<TControl>> controls_;
     TControl* captured_ = nullptr;
     TControl* hovered_ = nullptr;
+    unsigned lookRevision_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "ModelTestSupport.h"
 #include "ui/Bevel.h"
+#include "ui/TImage.h"
 #include "ui/TSpeedButton.h"
 
 namespace {
@@ -224,6 +225,37 @@ TEST(SpeedButtonLook, FlatOneEdgePerStateAndNoFace) {
 
     MoveTo(&window.form, kOutside);
     EXPECT_EQ(window.Image(), hover) << "held outside looks like hover";
+}
+
+// Over nothing but the window's ground the button is copied from a picture it
+// keeps; over other elements it is drawn anew, and they show around its caption.
+TEST(SpeedButtonLook, TheSameOverThePlainGroundAndOverOtherElementsWhichShowThrough) {
+    ButtonWindow plain(true);
+    TestForm overSpot(TestDescription(160, 60, {ElementIn(ElementKind::TImage, "Spot", kBox), Button(true)}));
+    const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> steps = {
+        {"up", [](QWidget*) {}},
+        {"hover", [](QWidget* w) { MoveTo(w, kInside); }},
+        {"pressed", [](QWidget* w) { Press(w, kInside); }},
+        {"held outside", [](QWidget* w) { MoveTo(w, kOutside); }},
+    };
+    for (const auto& [what, input] : steps) {
+        input(&plain.form);
+        input(&overSpot);
+        EXPECT_EQ(plain.Image(), overSpot.GetFormImage()) << what;
+    }
+
+    TestForm overPicture(TestDescription(160, 60));
+    overPicture.InsertControl(std::make_unique<TImage>(ElementIn(ElementKind::TImage, "Picture", kBox),
+                                                       &overPicture,
+                                                       std::make_unique<SolidGraphic>(kBox.size(), Qt::blue)));
+    overPicture.InsertControl(std::make_unique<TSpeedButton>(Button(true), &overPicture));
+    const QImage image = overPicture.GetFormImage();
+    EXPECT_EQ(image.pixel(kBox.topLeft() + QPoint(2, 2)), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(kBox.bottomRight() - QPoint(2, 2)), qRgb(0, 0, 255));
+    int red = 0;
+    for (int y = kBox.top(); y <= kBox.bottom(); ++y)
+        for (int x = kBox.left(); x <= kBox.right(); ++x) red += qRed(image.pixel(x, y)) > 200;
+    EXPECT_GT(red, 100) << "the caption over the picture";
 }
 
 // The caption of a pressed button is the caption at rest moved one right, one down.

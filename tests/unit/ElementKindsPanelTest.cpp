@@ -4,10 +4,16 @@
 
 #include "ModelTestSupport.h"
 #include "ui/Bevel.h"
+#include "ui/Exception.h"
 #include "ui/TImage.h"
 #include "ui/TPanel.h"
 
 namespace {
+
+void LeaveWindow(QWidget* widget) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+}
 
 ElementDesc PanelDesc(std::string_view name, QRect box, TBorderStyle border) {
     ElementDesc desc = ElementIn(ElementKind::TPanel, name, box);
@@ -19,6 +25,12 @@ ElementDesc PanelDesc(std::string_view name, QRect box, TBorderStyle border) {
 }
 
 ElementDesc ImageDesc(std::string_view name, QRect box) { return ElementIn(ElementKind::TImage, name, box); }
+
+class FailingGraphic : public TGraphic {
+public:
+    explicit FailingGraphic(QSize size) { size_ = size; }
+    void Draw(QPainter&, QPoint) override { throw Exception("cannot draw"); }
+};
 
 TPanel* PanelOf(TForm& form, std::string_view name) { return dynamic_cast<TPanel*>(form.FindControl(name)); }
 
@@ -176,6 +188,50 @@ TEST(PanelLook, TheFrameFollowsANewSizeAndElementsOverItShow) {
     EXPECT_EQ(image.pixel(client), qRgb(0, 0, 255)) << "on the raised bevel";
     EXPECT_EQ(image.pixel(client + QPoint(7, 7)), qRgb(0, 0, 255)) << "on the face";
     EXPECT_EQ(image.pixel(client + QPoint(9, 0)), ToQColor(clBtnHighlight).rgb()) << "the bevel beside it";
+}
+
+// The panel keeps its composed surface: every change on it must show.
+TEST(PanelLook, WhatItsElementsShowIsPaintedAgainAfterEachChange) {
+    RecordingHost host;
+    ElementDesc button = ElementIn(ElementKind::TSpeedButton, "Button", {10, 10, 60, 20});
+    button.Caption = "Go";
+    button.Flat = true;
+    ElementDesc panelDesc = PanelDesc("Panel1", {10, 10, 100, 50}, bsSingle);
+    panelDesc.Elements = {button};
+    TestForm form(TestDescription(120, 70, {panelDesc}));
+    TPanel* panel = PanelOf(form, "Panel1");
+    const QPoint onButton = panel->ClientRect().topLeft() + QPoint(20, 15);
+    const QPoint buttonCorner = QPoint(10, 10) + panel->ClientRect().topLeft() + QPoint(10, 10);
+
+    const QImage up = form.GetFormImage();
+    EXPECT_EQ(up.pixel(buttonCorner + QPoint(1, 1)), ToQColor(clBtnFace).rgb()) << "the face beneath the button";
+    MoveTo(panel, onButton);
+    const QImage hover = form.GetFormImage();
+    EXPECT_EQ(hover.pixel(buttonCorner), ToQColor(clBtnHighlight).rgb()) << "the button's edge under the pointer";
+    LeaveWindow(panel);
+    EXPECT_EQ(form.GetFormImage(), up);
+
+    AddFilling(panel, QSize(20, 20), QColor(0, 0, 255));  // created last: over the button
+    EXPECT_EQ(form.GetFormImage().pixel(buttonCorner + QPoint(1, 1)), qRgb(0, 0, 255)) << "an element added";
+    panel->SetBounds(QRect(0, 0, 110, 60));
+    TestForm built(TestDescription(120, 70, {panelDesc}));
+    PanelOf(built, "Panel1")->SetBounds(QRect(0, 0, 110, 60));
+    AddFilling(PanelOf(built, "Panel1"), QSize(20, 20), QColor(0, 0, 255));
+    EXPECT_EQ(form.GetFormImage(), built.GetFormImage()) << "moved and resized";
+
+    // An element whose paint fails inside a panel is reported at each paint,
+    // as anywhere else, and the rest of the panel shows.
+    TestForm broken(TestDescription(120, 70, {PanelDesc("Panel1", {10, 10, 100, 50}, bsSingle)}));
+    TPanel* holder = PanelOf(broken, "Panel1");
+    holder->InsertControl(std::make_unique<TImage>(ImageDesc("Bad", {0, 0, 20, 20}), holder,
+                                                   std::make_unique<FailingGraphic>(QSize(20, 20))));
+    const QImage first = broken.GetFormImage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.errors, std::vector<std::string>{"cannot draw"});
+    EXPECT_EQ(first.pixel(10, 10), ToQColor(clBtnShadow).rgb()) << "the sunken edge";
+    EXPECT_EQ(broken.GetFormImage(), first);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.errors.size(), 2u);
 }
 
 TEST(PanelInput, NestedElementsReceiveTheMouseInClientCoordinates) {

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ModelTestSupport.h"
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
 #include "ui/Exception.h"
 #include "ui/TImage.h"
 
@@ -69,6 +75,37 @@ TEST(Painting, InCreationOrderClippedToBoxesWithTheWindowColourBeneath) {
     EXPECT_EQ(image.pixel(5, 25), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(29, 19), qRgb(0, 255, 0));
     EXPECT_EQ(image.pixel(30, 19), qRgb(0, 0, 0));
+}
+
+// Paints the window into an image that held `beneath`, at `scale`.
+QImage PaintedOver(TForm& form, QColor beneath, qreal scale) {
+    QImage image(form.ClientRect().size() * scale, QImage::Format_RGB32);
+    image.fill(beneath);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    form.PaintTo(painter);
+    return image;
+}
+
+TEST(Painting, EveryWindowPaintsAllOfItsAreaWhateverLayBeneath) {
+    // The ground is left out where something is drawn over it later: nothing
+    // of what lay beneath may show through, windowed elements included.
+    std::vector<std::unique_ptr<TForm>> forms;
+    forms.push_back(std::make_unique<TForm1>());
+    forms.push_back(std::make_unique<TForm2>());
+    forms.push_back(std::make_unique<TForm3>());
+    forms.push_back(std::make_unique<TForm4>());
+    forms.push_back(std::make_unique<TForm5>());
+    forms.push_back(std::make_unique<TForm6>());
+    for (auto& form : forms) {
+        const QImage image = form->GetFormImage();
+        for (qreal scale : {1.0, 2.0}) {
+            SCOPED_TRACE(form->objectName().toStdString() + " at scale " + std::to_string(scale));
+            const QImage overMagenta = PaintedOver(*form, Qt::magenta, scale);
+            EXPECT_EQ(overMagenta, PaintedOver(*form, Qt::green, scale));
+            if (scale == 1.0) EXPECT_EQ(overMagenta, image);
+        }
+    }
 }
 
 TEST(Painting, AnErrorAbandonsOnlyThatElementAndReachesTheReport) {
