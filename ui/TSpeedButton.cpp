@@ -134,10 +134,15 @@ const QImage& TSpeedButton::PictureOver(QRgb ground) {
 }
 
 void TSpeedButton::Paint(QPainter& painter) {
-    // Over nothing but the plain ground a kept picture of the button is
-    // drawn: copying it costs less than blending the caption's glyphs.
+    // A push button, or a flat one over nothing but the plain ground, is
+    // copied from a picture of how it looks now: a copy costs less than
+    // drawing its frame and blending its caption's glyphs.
     const TWinControl* parent = Parent();
-    if (parent && DrawsOneToOne(painter) && parent->PlainBeneath(*this))
+    if (!DrawsOneToOne(painter) || !parent)
+        PaintButton(painter);
+    else if (!flat_)
+        painter.drawImage(0, 0, PictureOver(ToQColor(clBtnFace).rgb()));  // one to one its frame and face hide all beneath
+    else if (parent->PlainBeneath(*this))
         painter.drawImage(0, 0, PictureOver(ToQColor(parent->Color()).rgb()));
     else
         PaintButton(painter);

@@ -51,7 +51,7 @@ bool TWinControl::PlainBeneath(const TControl& control) const {
     if (FrameArea().intersects(box.translated(ClientRect().topLeft()))) return false;
     for (const auto& other : controls_) {
         if (other.get() == &control) return true;
-        if (!other->Windowed() && other->BoundsRect().intersects(box)) return false;
+        if (!other->Windowed() && other->PaintedRect().intersects(box)) return false;
     }
     return false;  // not one of this surface's elements
 }

@@ -227,11 +227,29 @@ TEST(SpeedButtonLook, FlatOneEdgePerStateAndNoFace) {
     EXPECT_EQ(window.Image(), hover) << "held outside looks like hover";
 }
 
-// Over nothing but the window's ground the button is copied from a picture it
-// keeps; over other elements it is drawn anew, and they show around its caption.
+// A window whose button lies over a picture of that colour filling its box.
+std::unique_ptr<TestForm> ButtonOverPicture(bool flat, QColor colour) {
+    auto form = std::make_unique<TestForm>(TestDescription(160, 60));
+    form->InsertControl(std::make_unique<TImage>(ElementIn(ElementKind::TImage, "Picture", kBox), form.get(),
+                                                 std::make_unique<SolidGraphic>(kBox.size(), colour)));
+    form->InsertControl(std::make_unique<TSpeedButton>(Button(flat), form.get()));
+    return form;
+}
+
+int RedPixels(const QImage& image, const QRect& area) {
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) red += qRed(image.pixel(x, y)) > 200;
+    return red;
+}
+
+// Over nothing but the window's ground (a hot spot paints nothing) a flat
+// button is copied from a picture it keeps; over a picture it is drawn anew:
+// the same pixels either way, and a picture beneath shows around the caption.
 TEST(SpeedButtonLook, TheSameOverThePlainGroundAndOverOtherElementsWhichShowThrough) {
     ButtonWindow plain(true);
     TestForm overSpot(TestDescription(160, 60, {ElementIn(ElementKind::TImage, "Spot", kBox), Button(true)}));
+    const auto overBlack = ButtonOverPicture(true, Qt::black);
     const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> steps = {
         {"up", [](QWidget*) {}},
         {"hover", [](QWidget* w) { MoveTo(w, kInside); }},
@@ -239,23 +257,22 @@ TEST(SpeedButtonLook, TheSameOverThePlainGroundAndOverOtherElementsWhichShowThro
         {"held outside", [](QWidget* w) { MoveTo(w, kOutside); }},
     };
     for (const auto& [what, input] : steps) {
-        input(&plain.form);
-        input(&overSpot);
-        EXPECT_EQ(plain.Image(), overSpot.GetFormImage()) << what;
+        for (QWidget* window : {static_cast<QWidget*>(&plain.form), static_cast<QWidget*>(&overSpot),
+                                static_cast<QWidget*>(overBlack.get())})
+            input(window);
+        const QImage expected = plain.Image();
+        EXPECT_EQ(overSpot.GetFormImage(), expected) << what;
+        EXPECT_EQ(overBlack->GetFormImage(), expected) << what;
     }
 
-    TestForm overPicture(TestDescription(160, 60));
-    overPicture.InsertControl(std::make_unique<TImage>(ElementIn(ElementKind::TImage, "Picture", kBox),
-                                                       &overPicture,
-                                                       std::make_unique<SolidGraphic>(kBox.size(), Qt::blue)));
-    overPicture.InsertControl(std::make_unique<TSpeedButton>(Button(true), &overPicture));
-    const QImage image = overPicture.GetFormImage();
-    EXPECT_EQ(image.pixel(kBox.topLeft() + QPoint(2, 2)), qRgb(0, 0, 255));
-    EXPECT_EQ(image.pixel(kBox.bottomRight() - QPoint(2, 2)), qRgb(0, 0, 255));
-    int red = 0;
-    for (int y = kBox.top(); y <= kBox.bottom(); ++y)
-        for (int x = kBox.left(); x <= kBox.right(); ++x) red += qRed(image.pixel(x, y)) > 200;
-    EXPECT_GT(red, 100) << "the caption over the picture";
+    const QImage overBlue = ButtonOverPicture(true, Qt::blue)->GetFormImage();
+    EXPECT_EQ(overBlue.pixel(kBox.topLeft() + QPoint(2, 2)), qRgb(0, 0, 255));
+    EXPECT_EQ(overBlue.pixel(kBox.bottomRight() - QPoint(2, 2)), qRgb(0, 0, 255));
+    EXPECT_GT(RedPixels(overBlue, kBox), 100) << "the caption over the picture";
+
+    // A push button's frame and face hide whatever lies beneath.
+    ButtonWindow push(false);
+    EXPECT_EQ(ButtonOverPicture(false, Qt::blue)->GetFormImage(), push.Image());
 }
 
 // The caption of a pressed button is the caption at rest moved one right, one down.
