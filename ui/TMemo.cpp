@@ -142,8 +142,8 @@ void TMemo::PaintInto(QPainter& painter) {
 
 void TMemo::PaintTo(QPainter& painter) {
     Editor();
-    // A kept picture would lose detail when scaled.
-    if (!DrawsOneToOne(painter)) {
+    // A kept picture would lose detail when scaled (and there is none of no size).
+    if (!DrawsOneToOne(painter) || size().isEmpty()) {
         PaintInto(painter);
         return;
     }

@@ -67,7 +67,7 @@ const QImage& TPanel::Surface() {
 }
 
 void TPanel::DrawSurface(QPainter& painter, const QRegion& region) {
-    if (!DrawsOneToOne(painter)) {
+    if (!DrawsOneToOne(painter) || size().isEmpty()) {
         PaintSurface(painter, region);
         return;
     }

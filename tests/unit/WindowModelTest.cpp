@@ -108,6 +108,29 @@ TEST(Painting, EveryWindowPaintsAllOfItsAreaWhateverLayBeneath) {
     }
 }
 
+std::vector<std::string> qtWarnings;
+
+void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) qtWarnings.push_back(message.toStdString());
+}
+
+TEST(Painting, ElementsOfNoSizePaintNothingAndRaiseNoWarning) {
+    ElementDesc button = ElementIn(ElementKind::TSpeedButton, "Button", {5, 5, 0, 20});
+    button.Caption = "Go";
+    ElementDesc push = button;
+    push.Name = "Push";
+    push.Flat = false;
+    ElementDesc panel = ElementIn(ElementKind::TPanel, "Panel", {5, 5, 0, 0});
+    ElementDesc memo = ElementIn(ElementKind::TMemo, "Memo", {5, 5, 0, 0});
+    TestForm form(TestDescription(20, 10, {button, push, panel, memo}));
+    qtWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(RecordWarning);
+    const QImage image = form.GetFormImage();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(qtWarnings, std::vector<std::string>{});
+    EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 0));
+}
+
 TEST(Painting, AnErrorAbandonsOnlyThatElementAndReachesTheReport) {
     RecordingHost host;
     TestForm form(TestDescription(20, 10));
