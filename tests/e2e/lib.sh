@@ -311,6 +311,18 @@ window_viewable_titled() {
     return 1
 }
 
+# error_box: the viewable window titled "kovra" that is not the main window.
+error_box() {
+    local id
+    for id in $(window_find kovra); do
+        [[ $id != "$KOVRA_MAIN" ]] && window_viewable "$id" && {
+            echo "$id"
+            return 0
+        }
+    done
+    return 1
+}
+
 # window_wait_hidden ID [SECONDS]: waits until the window is no longer viewable.
 window_wait_hidden() {
     e2e_poll "${2:-$E2E_WAIT_SECONDS}" window_not_viewable "$1"

@@ -112,18 +112,6 @@ foreign_fds() {  # RUN
         }' "$fds" | sort | paste -sd ' '
 }
 
-# error_box: the viewable window titled "kovra" that is not the main window.
-error_box() {
-    local id
-    for id in $(window_find kovra); do
-        [[ $id != "$KOVRA_MAIN" ]] && window_viewable "$id" && {
-            echo "$id"
-            return 0
-        }
-    done
-    return 1
-}
-
 transient_for() { xprop -id "$1" -notype WM_TRANSIENT_FOR | awk '/window id/ {printf "%d\n", $NF}'; }
 box_is_modal() { [[ $(window_net_state "$1") == *_NET_WM_STATE_MODAL* ]]; }
 

@@ -109,18 +109,6 @@ client_at() {
     [[ $x == "$2" ]]
 }
 
-# error_box: the viewable window titled "kovra" that is not the main window.
-error_box() {
-    local id
-    for id in $(window_find kovra); do
-        [[ $id != "$KOVRA_MAIN" ]] && window_viewable "$id" && {
-            echo "$id"
-            return 0
-        }
-    done
-    return 1
-}
-
 # ---------------------------------------------------------------------------------------------------
 # The page
 
