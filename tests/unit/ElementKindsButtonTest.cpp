@@ -45,11 +45,6 @@ struct ButtonWindow {
     QImage imageInHandler;
 };
 
-void LeaveWindow(QWidget* widget) {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(widget, &leave);
-}
-
 TEST(SpeedButtonStates, EveryTransitionOfTheTable) {
     struct Step {
         const char* what;

@@ -10,11 +10,6 @@
 
 namespace {
 
-void LeaveWindow(QWidget* widget) {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(widget, &leave);
-}
-
 ElementDesc PanelDesc(std::string_view name, QRect box, TBorderStyle border) {
     ElementDesc desc = ElementIn(ElementKind::TPanel, name, box);
     desc.Caption = name;

@@ -86,6 +86,11 @@ inline void Release(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
     SendMouse(w, QEvent::MouseButtonRelease, at, b);
 }
 inline void MoveTo(QWidget* w, QPoint at) { SendMouse(w, QEvent::MouseMove, at, Qt::NoButton); }
+// The pointer leaves the widget (for a window: leaves the window).
+inline void LeaveWindow(QWidget* w) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+}
 inline void ClickAt(QWidget* w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
     Press(w, at, b);
     Release(w, at, b);
