@@ -122,9 +122,9 @@ void TSpeedButton::PaintButton(QPainter& painter) const {
 }
 
 const QImage& TSpeedButton::PictureOver(QRgb ground) {
-    const TLook look{state_, BoundsRect().size(), ground};
-    if (picture_.isNull() || look != pictureLook_) {
-        picture_ = QImage(look.size, QImage::Format_RGB32);
+    const TLook look{state_, ground};
+    if (picture_.size() != BoundsRect().size() || look != pictureLook_) {
+        picture_ = QImage(BoundsRect().size(), QImage::Format_RGB32);
         picture_.fill(ground);
         QPainter into(&picture_);
         PaintButton(into);

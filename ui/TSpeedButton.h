@@ -54,10 +54,9 @@ private:
     mutable std::optional<QFont> font_;
     mutable std::optional<QStaticText> text_;
     mutable std::optional<QSize> extent_;
-    // What the kept picture depends on.
+    // What the kept picture depends on, besides the box's size.
     struct TLook {
         State state = State::Up;
-        QSize size;
         QRgb ground = 0;
         bool operator==(const TLook&) const = default;
     };

@@ -320,6 +320,22 @@ TEST(SpeedButtonLook, CaptionOriginFollowsThePlusOneRule) {
     }
 }
 
+TEST(SpeedButtonLook, AMovedOrResizedButtonIsDrawnForItsNewBox) {
+    const QRect moved(10, 5, 140, 50);
+    for (bool flat : {true, false}) {
+        ButtonWindow window(flat);
+        window.Image();  // the picture kept for the first box
+        window.button->SetBounds(moved);
+        ElementDesc desc = Button(flat);
+        desc.Left = moved.left();
+        desc.Top = moved.top();
+        desc.Width = moved.width();
+        desc.Height = moved.height();
+        TestForm built(TestDescription(160, 60, {desc}));
+        EXPECT_EQ(window.Image(), built.GetFormImage()) << (flat ? "flat" : "push");
+    }
+}
+
 TEST(SpeedButtonLook, PushButtonRaisedFaceUnchangedByThePointerPushedWhenPressed) {
     ButtonWindow window(false);
     const QImage up = window.Image();
