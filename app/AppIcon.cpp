@@ -2,7 +2,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRadialGradient>
+#include <string_view>
+
+#include "app/AppIconPixels.h"
 
 namespace {
 
@@ -55,8 +59,43 @@ QImage ProgramIconImage() {
     return masked;
 }
 
-QIcon ProgramIcon() {
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icon/kovra-32.png"), QSize(32, 32));
+std::vector<std::string> IconPixelRows(const QImage& icon) {
+    const QList<QRgb> colours = SixteenColours();
+    std::vector<std::string> rows;
+    for (int y = 0; y < icon.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < icon.width(); ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            const auto colour = colours.indexOf(pixel);
+            if (pixel == 0)
+                row += '.';
+            else if (colour >= 0)
+                row += "0123456789abcdef"[colour];
+            else
+                return {};
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QImage IconFromPixelRows(std::span<const char* const> rows) {
+    const QList<QRgb> colours = SixteenColours();
+    const int size = int(rows.size());
+    QImage icon(size, size, QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y) {
+        const std::string_view row = rows[y] ? rows[y] : "";
+        if (int(row.size()) != size) return {};
+        for (int x = 0; x < size; ++x) {
+            const char c = row[x];
+            const int colour = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (c != '.' && colour < 0) return {};
+            icon.setPixel(x, y, c == '.' ? qRgba(0, 0, 0, 0) : colours[colour]);
+        }
+    }
     return icon;
+}
+
+QIcon ProgramIcon() {
+    return QIcon(QPixmap::fromImage(IconFromPixelRows(kProgramIconPixels)));
 }

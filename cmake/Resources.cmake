@@ -1,6 +1,5 @@
-# The seven pictures, the typefaces and the program's window icon are built
-# into the binary as Qt resources, stored uncompressed so that they are read
-# in place. The icon is the committed 32 x 32 theme PNG that kovra-icon draws.
+# The seven pictures and the typefaces are built into the binary as Qt
+# resources, stored uncompressed so that they are read in place.
 set(KOVRA_FONT_DIR_DEJAVU /usr/share/fonts/truetype/dejavu)
 set(KOVRA_FONT_DIR_LIBERATION /usr/share/fonts/truetype/liberation)
 set(KOVRA_FONTS
@@ -21,8 +20,6 @@ foreach(_font ${KOVRA_FONTS})
     get_filename_component(_name ${_font} NAME)
     string(APPEND _qrc "    <file alias=\"fonts/${_name}\">${_font}</file>\n")
 endforeach()
-set(KOVRA_WINDOW_ICON ${CMAKE_SOURCE_DIR}/data/icons/hicolor/32x32/apps/io.github.kovra.Kovra.png)
-string(APPEND _qrc "    <file alias=\"icon/kovra-32.png\">${KOVRA_WINDOW_ICON}</file>\n")
 string(APPEND _qrc "  </qresource>\n</RCC>\n")
 file(GENERATE OUTPUT ${KOVRA_QRC} CONTENT "${_qrc}")
 set_source_files_properties(${KOVRA_QRC} PROPERTIES GENERATED TRUE)

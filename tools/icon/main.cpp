@@ -1,4 +1,5 @@
-// Writes the program's 32 x 32 icon as hicolor theme PNGs for the desktop, or checks committed ones.
+// Writes the program's 32 x 32 icon as hicolor theme PNGs for the desktop, or checks committed ones,
+// or writes the pixel table the program builds its window icon from.
 // The larger sizes repeat each pixel (a 16-colour icon stays crisp that way); the sizes between
 // the whole multiples are area-averaged from the next multiple up.
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/AppIcon.h"
@@ -69,12 +71,36 @@ bool Check(const QImage& base, const QString& dataDir) {
     return same;
 }
 
+bool WritePixelTable(const QImage& base, const char* file) {
+    const std::vector<std::string> rows = IconPixelRows(base);
+    if (rows.empty()) {
+        std::fprintf(stderr, "kovra-icon: the icon holds a pixel outside its sixteen colours\n");
+        return false;
+    }
+    std::FILE* out = std::fopen(file, "w");
+    if (!out) {
+        std::fprintf(stderr, "kovra-icon: cannot write %s\n", file);
+        return false;
+    }
+    std::fprintf(out, "#pragma once\n"
+                      "// The program's window icon as a pixel table: '.' is transparent, a hexadecimal digit one\n"
+                      "// of the sixteen colours. Written by `kovra-icon --pixels app/AppIconPixels.h` from the\n"
+                      "// icon as drawn; not edited by hand.\n"
+                      "inline constexpr const char* kProgramIconPixels[] = {\n");
+    for (const std::string& row : rows) std::fprintf(out, "    \"%s\",\n", row.c_str());
+    std::fprintf(out, "};\n");
+    const bool written = std::fclose(out) == 0;
+    if (written) std::printf("%s\n", file);
+    return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: kovra-icon [--check] DATADIR\n");
+    const bool pixels = argc == 3 && std::strcmp(argv[1], "--pixels") == 0;
+    if (argc != 2 && !check && !pixels) {
+        std::fprintf(stderr, "usage: kovra-icon [--check] DATADIR | kovra-icon --pixels FILE\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -87,5 +113,6 @@ int main(int argc, char** argv) {
                      base.height(), kBaseSize, kBaseSize);
         return 1;
     }
+    if (pixels) return WritePixelTable(base, argv[2]) ? 0 : 1;
     return (check ? Check(base, dataDir) : Write(base, dataDir)) ? 0 : 1;
 }
