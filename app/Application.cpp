@@ -84,18 +84,16 @@ std::vector<TForm*> TApplication::Forms() const {
 }
 
 namespace {
-// Watches the main window's first paint; a moment after that frame is out,
-// the other windows finish their loading. A window shown before then loads
-// at its showing, so the moment only has to be long enough for the frame to
-// reach the screen undelayed.
+// Runs `then` once, `delayMs` after the watched window's first paint (zero:
+// once that frame has been flushed, which follows the paint in the same pass).
 class FirstPaintWatch : public QObject {
 public:
-    static constexpr int kLoadDelayMs = 50;
-    FirstPaintWatch(QObject* parent, std::function<void()> then) : QObject(parent), then_(std::move(then)) {}
+    FirstPaintWatch(QObject* parent, int delayMs, std::function<void()> then)
+        : QObject(parent), delayMs_(delayMs), then_(std::move(then)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
         watched->removeEventFilter(this);
-        QTimer::singleShot(kLoadDelayMs, this, [this] {
+        QTimer::singleShot(delayMs_, this, [this] {
             then_();
             deleteLater();
         });
@@ -103,20 +101,33 @@ public:
     }
 
 private:
+    int delayMs_;
     std::function<void()> then_;
 };
+
+// A window shown before the other windows finish loading loads at its
+// showing, so this only has to let the main menu's frame reach the screen
+// undelayed.
+constexpr int kLoadDelayMs = 50;
 }  // namespace
 
-void TApplication::CompleteLoadingAfterFirstPaint(TForm* main) {
-    main->installEventFilter(new FirstPaintWatch(main, [this] {
+void TApplication::FinishStartUpAfterFirstPaint(TForm* main) {
+    // Raising and activating waits for the X server's answer, which would
+    // hold the first frame back by most of a millisecond; the window manager
+    // puts a new window on top anyway. Another of our windows that is active
+    // by then keeps the focus.
+    main->installEventFilter(new FirstPaintWatch(main, 0, [main] {
+        if (!QApplication::activeWindow()) main->BringToFront();
+    }));
+    main->installEventFilter(new FirstPaintWatch(main, kLoadDelayMs, [this] {
         for (TForm* form : Forms()) form->EnsureLoaded();
     }));
 }
 
 int TApplication::Run() {
     if (TForm* main = MainForm()) {
-        CompleteLoadingAfterFirstPaint(main);
-        main->Show();
+        FinishStartUpAfterFirstPaint(main);
+        main->MakeVisible();
     }
     if (!terminating_) QApplication::exec();
     DestroyForms();

@@ -29,7 +29,8 @@ public:
     // built later may name it; the first window made becomes the main window.
     template <class Form>
     void CreateForm(Form*& reference);
-    // Shows the main window and runs the message loop until Terminate.
+    // Shows the main window and runs the message loop until Terminate; the
+    // main window is raised and activated once its first frame is out.
     int Run();
     // Posts the request to end; the calling handler runs on to its end.
     void Terminate();
@@ -50,7 +51,7 @@ private:
     };
     void Register(TForm* form, void (*clear)(void*), void* reference);
     void DestroyForms();
-    void CompleteLoadingAfterFirstPaint(TForm* main);
+    void FinishStartUpAfterFirstPaint(TForm* main);
     void MinimiseProgram();
     void RestoreProgram();
 

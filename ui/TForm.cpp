@@ -167,11 +167,19 @@ void TForm::PlaceOnFirstShowing() {
 }
 
 void TForm::Show() {
+    MakeVisible();
+    BringToFront();
+}
+
+void TForm::MakeVisible() {
     EnsureLoaded();
     PlaceOnFirstShowing();
     if (!isVisible() && CurrentFormHost()->MainForm() != this) x11::SetSkipTaskbar(this);
     if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+}
+
+void TForm::BringToFront() {
     raise();
     activateWindow();
 }

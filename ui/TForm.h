@@ -23,6 +23,10 @@ public:
 
     // Visible, placed at the first showing, raised and activated.
     void Show();
+    // Show in its two steps: visible and placed at the first showing; then
+    // raised and activated.
+    void MakeVisible();
+    void BringToFront();
     void Hide();
     // As the player's close: the host decides (the main window ends the program).
     void Close();
