@@ -63,13 +63,17 @@ struct DecompressorGuard {
     ~DecompressorGuard() { jpeg_destroy_decompress(cinfo); }
 };
 
-// Reads every scanline straight into `image`, whose rows match the output format.
+// Reads every scanline straight into `image`, whose rows match the output
+// format. The rows are found from the first one: scanLine() checks for a
+// shared copy at every call.
 void ReadScanlines(jpeg_decompress_struct& cinfo, QImage& image) {
+    unsigned char* const top = image.bits();
+    const std::size_t stride = std::size_t(image.bytesPerLine());
     JSAMPROW rows[16];
     while (cinfo.output_scanline < cinfo.output_height) {
         const int first = int(cinfo.output_scanline);
         const int count = std::min<int>(16, int(cinfo.output_height) - first);
-        for (int i = 0; i < count; ++i) rows[i] = image.scanLine(first + i);
+        for (int i = 0; i < count; ++i) rows[i] = top + std::size_t(first + i) * stride;
         jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
     }
 }
