@@ -73,7 +73,7 @@ void TApplication::Register(TForm* form, void (*clear)(void*), void* reference) 
     form->CheckHandlersBound();
     if (form == MainForm()) {
         form->setWindowTitle(QString::fromStdString(title_));  // the taskbar entry shows the title
-        form->winId();  // the main window's native window exists from here on
+        form->CreateNativeWindow();  // the main window's native window exists from here on
     }
 }
 

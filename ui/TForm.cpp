@@ -155,15 +155,29 @@ void TForm::MissingElement(std::string_view name) const {
     throw Exception(className_ + " has no element " + std::string(name));
 }
 
-void TForm::PlaceOnFirstShowing() {
-    if (position_ != poScreenCenter) return;
-    position_ = poDesigned;  // spent: later showings keep the window where it is
+QPoint TForm::FirstShowingPlace() {
     QMargins frame;
     if (borderStyle_ != bsNone) frame = x11::RequestFrameExtents(this).value_or(QMargins());
     const QSize outer = size().grownBy(frame);
     const QPoint framePosition =
         FirstShowingPosition(ScreenRect(), outer, ScreenRects(), ActiveWindowScreen());
-    move(framePosition + QPoint(frame.left(), frame.top()));
+    return framePosition + QPoint(frame.left(), frame.top());
+}
+
+void TForm::PlaceOnFirstShowing() {
+    if (position_ != poScreenCenter) return;
+    position_ = poDesigned;  // spent: later showings keep the window where it is
+    move(FirstShowingPlace());
+}
+
+void TForm::CreateNativeWindow() {
+    // Made where its first showing will place it (the rule is applied again
+    // then), so that the showing moves nothing: the window manager answers
+    // the move of a native window, and Qt asks the X server for the new place
+    // before the first paint. Only a window without a frame knows its place
+    // before the window manager has seen it.
+    if (position_ == poScreenCenter && borderStyle_ == bsNone) move(FirstShowingPlace());
+    winId();
 }
 
 void TForm::Show() {

@@ -27,6 +27,8 @@ public:
     // raised and activated.
     void MakeVisible();
     void BringToFront();
+    // Creates the window's native window, still hidden.
+    void CreateNativeWindow();
     void Hide();
     // As the player's close: the host decides (the main window ends the program).
     void Close();
@@ -77,6 +79,7 @@ private:
     void AddElements(TWinControl* parent, const std::vector<ElementDesc>& elements);
     void LayOut(TWinControl* container);
     void FitToElements();
+    QPoint FirstShowingPlace();
     void PlaceOnFirstShowing();
     [[noreturn]] void MissingHandler(const TControl& control) const;
     [[noreturn]] void MissingElement(std::string_view name) const;

@@ -10,6 +10,7 @@
 #include "forms/Unit5.h"
 #include "forms/Unit6.h"
 #include "ui/Exception.h"
+#include "ui/Screen.h"
 #include "ui/TImage.h"
 
 namespace {
@@ -323,6 +324,32 @@ TEST(WindowPlacement, OnlyTheFirstShowingCentresTheWindow) {
     EXPECT_EQ(form.pos(), first + QPoint(37, 11));
     EXPECT_EQ(form.Position(), poDesigned);
     form.Hide();
+}
+
+// A frameless window's native window is made where its first showing will put
+// it, so that the showing need not move it; the showing still applies the rule.
+TEST(WindowPlacement, AFramelessWindowIsMadeWhereItsFirstShowingPutsIt) {
+    RecordingHost host;
+    FormDescription desc = TestDescription(300, 200);
+    desc.BorderStyle = bsNone;
+    const QPoint centred = CenteredPosition(ScreenRect(), {300, 200});
+
+    TestForm early(desc);
+    ASSERT_NE(early.pos(), centred);
+    early.CreateNativeWindow();
+    EXPECT_TRUE(early.testAttribute(Qt::WA_WState_Created));
+    EXPECT_EQ(early.pos(), centred);
+    early.move(centred + QPoint(5, 5));  // as if the screens changed before the showing
+    early.Show();
+    EXPECT_EQ(early.pos(), centred);
+    early.Hide();
+
+    desc.BorderStyle = bsDialog;  // its frame is known only once the window manager has seen it
+    TestForm framed(desc);
+    const QPoint built = framed.geometry().topLeft();
+    framed.CreateNativeWindow();
+    EXPECT_EQ(framed.geometry().topLeft(), built);
+    EXPECT_EQ(framed.Position(), poScreenCenter);
 }
 
 TEST(WindowLifetime, ClosingAsksTheHostAndTheWindowSurvives) {
