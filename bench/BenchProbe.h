@@ -49,6 +49,12 @@ inline long PeakResidentKiB() {
     return kib;
 }
 
+inline void Report(const char* key, long long value) { std::printf("%s %lld\n", key, value); }
+
+// Microseconds from the process's start to now, reported under `key`: the
+// stages of the start-up, the same in both programs.
+inline void Mark(const char* key) { Report(key, (MonotonicNs() - ProcessStartNs()) / 1000); }
+
 // A round trip to the X server: everything sent before it has been processed.
 inline void SyncWithServer() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -59,17 +65,26 @@ inline void SyncWithServer() {
 
 // Calls `done` once, after the widget's first paint event and the flush of
 // that frame that follows it in the same repaint (hence the zero timer).
+// With `marks`, it also marks the widget's first showing ("t_shown_us"), the
+// start of its first paint ("t_paint_us") and the frame's flush ("t_flushed_us").
 class FirstFrameProbe : public QObject {
 public:
-    FirstFrameProbe(QWidget* widget, std::function<void()> done) : QObject(widget), done_(std::move(done)) {
+    FirstFrameProbe(QWidget* widget, std::function<void()> done, bool marks = false)
+        : QObject(widget), done_(std::move(done)), marks_(marks) {
         widget->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && marks_ && !shown_) {
+            shown_ = true;
+            Mark("t_shown_us");
+        }
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
+            if (marks_) Mark("t_paint_us");
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
+                if (marks_) Mark("t_flushed_us");
                 SyncWithServer();
                 done_();
             });
@@ -79,9 +94,9 @@ public:
 
 private:
     std::function<void()> done_;
+    bool marks_;
+    bool shown_ = false;
     bool seen_ = false;
 };
-
-inline void Report(const char* key, long long value) { std::printf("%s %lld\n", key, value); }
 
 }  // namespace bench

@@ -177,6 +177,51 @@ void PrintTable(const std::vector<Row>& rows) {
     }
 }
 
+// Where the start-up time goes: each stage's median over the rounds, from
+// the marks both start-up programs report.
+struct StartupStages {
+    struct Stage {
+        const char* key;  // the mark that ends the stage
+        const char* name;
+        std::vector<double> oursMs, baseMs;
+    };
+    std::vector<Stage> stages = {
+        {"t_main_us", "Process start to `main` (fork, exec, dynamic linking)", {}, {}},
+        {"t_qt_us", "Qt and the application object", {}, {}},
+        {"t_built_us", "Windows built (ours: six, with the main window's native window)", {}, {}},
+        {"t_shown_us", "To the main window's showing (baseline: its native window is made here)", {}, {}},
+        {"t_paint_us", "Showing to the first paint (the window manager maps the window)", {}, {}},
+        {"t_flushed_us", "First paint to its flush (decoding, drawing)", {}, {}},
+        {"first_frame_us", "Flush to the X server's answer", {}, {}},
+    };
+
+    void Add(const std::map<std::string, double>& ours, const std::map<std::string, double>& base);
+    void Print() const;
+};
+
+void StartupStages::Add(const std::map<std::string, double>& ours, const std::map<std::string, double>& base) {
+    double oursBefore = 0, baseBefore = 0;
+    for (Stage& stage : stages) {
+        const double oursAt = Need(ours, stage.key), baseAt = Need(base, stage.key);
+        stage.oursMs.push_back((oursAt - oursBefore) / 1e3);
+        stage.baseMs.push_back((baseAt - baseBefore) / 1e3);
+        oursBefore = oursAt;
+        baseBefore = baseAt;
+    }
+}
+
+void StartupStages::Print() const {
+    if (stages.front().oursMs.empty()) return;
+    std::printf("\nStart-up by stage (median of each stage over %zu rounds; the medians need not add up to the "
+                "total's):\n\n",
+                stages.front().oursMs.size());
+    std::printf("| Stage | Ours | Baseline | Difference |\n|---|---:|---:|---:|\n");
+    for (const Stage& stage : stages) {
+        const double ours = Median(stage.oursMs), base = Median(stage.baseMs);
+        std::printf("| %s | %.2f ms | %.2f ms | %+.2f ms |\n", stage.name, ours, base, ours - base);
+    }
+}
+
 void Progress(const std::string& text) { std::fprintf(stderr, "bench: %s\n", text.c_str()); }
 
 // ---------------------------------------------------------------------------
@@ -184,11 +229,15 @@ void Progress(const std::string& text) { std::fprintf(stderr, "bench: %s\n", tex
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-void StartupAndMemory(const Options& options, std::vector<Row>& rows) {
+void StartupAndMemory(const Options& options, std::vector<Row>& rows, StartupStages& stages) {
     const std::string ours = options.bin + "/bench_startup_kovra";
     const std::string base = options.bin + "/bench_startup_baseline";
     const std::string log = options.work + "/startup.log";
-    Progress("start-up, " + std::to_string(options.rounds) + " alternating rounds");
+    // The first frame's time swings by a tenth between runs, far more than
+    // the memory figures do: it takes four times the rounds, and every
+    // fourth of them measures the memory too.
+    const int timingRounds = 4 * options.rounds;
+    Progress("start-up, " + std::to_string(timingRounds) + " alternating rounds");
     Spawn({ours}, log, true);  // page cache and font cache warm for both
     Spawn({base}, log, true);
 
@@ -196,17 +245,20 @@ void StartupAndMemory(const Options& options, std::vector<Row>& rows) {
     std::vector<double> oursStart, allowStart, startRatios, startOverhead;
     std::vector<double> oursAll, allowAll, allRatios, allOverhead, surfaces;
     double decodedStart = 0, decodedAll = 0, baseDecoded = 0, windows = 0;
-    for (int round = 0; round < options.rounds; ++round) {
+    for (int round = 0; round < timingRounds; ++round) {
         const bool oursFirst = round % 2 == 0;
         std::map<std::string, double> o, b, a;
         if (oursFirst) o = Values(Spawn({ours}, log, true).out);
         b = Values(Spawn({base}, log, true).out);
         if (!oursFirst) o = Values(Spawn({ours}, log, true).out);
-        a = Values(Spawn({ours, "--all-windows"}, log, true).out);
 
         oursMs.push_back(Need(o, "first_frame_us") / 1e3);
         baseMs.push_back(Need(b, "first_frame_us") / 1e3);
         timeRatios.push_back(oursMs.back() / baseMs.back());
+        stages.Add(o, b);
+        if (round % 4 != 0) continue;
+
+        a = Values(Spawn({ours, "--all-windows"}, log, true).out);
 
         // The baseline holds its one decoded picture; ours may hold others
         // too: the allowance is the baseline's peak with its picture swapped
@@ -416,11 +468,13 @@ int main(int argc, char** argv) {
     try {
         const Options options = Parse(argc, argv);
         std::vector<Row> rows;
-        StartupAndMemory(options, rows);
+        StartupStages stages;
+        StartupAndMemory(options, rows, stages);
         Repaint(options, rows);
         Decode(options, rows);
         Printing(options, rows);
         PrintTable(rows);
+        stages.Print();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_runner: %s\n", error.what());
         return 1;

@@ -61,8 +61,11 @@ private:
 
 int main(int argc, char** argv) {
     bench::ProcessStartNs();
+    bench::Mark("t_main_us");
     QApplication app(argc, argv);
+    bench::Mark("t_qt_us");
     MenuWindow window;
+    bench::Mark("t_built_us");
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     window.move(screen.topLeft() + QPoint((screen.width() - 1024) / 2, (screen.height() - 753) / 2));
     new bench::FirstFrameProbe(&window, [&window] {
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
         bench::Report("decoded_startup_bytes", (long long)window.PictureBytes());
         std::fflush(stdout);
         QCoreApplication::quit();
-    });
+    }, true);
     window.show();
     return app.exec();
 }

@@ -60,12 +60,15 @@ void ShowTheOthers() {
 
 int main(int argc, char** argv) {
     bench::ProcessStartNs();
+    bench::Mark("t_main_us");
     const bool allWindows = argc > 1 && std::strcmp(argv[1], "--all-windows") == 0;
     int qtArgc = 1;  // the program reads no arguments: Qt sees none either
     TApplication application(qtArgc, argv);
+    bench::Mark("t_qt_us");
     try {
         Application->Initialize();
         CreateForms();
+        bench::Mark("t_built_us");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup_kovra: %s\n", error.what());
         return 1;
@@ -79,6 +82,6 @@ int main(int argc, char** argv) {
             ShowTheOthers();
         else
             Finish();
-    });
+    }, true);
     return Application->Run();
 }
