@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -26,7 +25,6 @@ public:
     TPictureRegion() { Reserve(); }
 
     unsigned char* Take(std::size_t bytes) {
-        std::lock_guard<std::mutex> lock(mutex_);
         const std::size_t offset = RoundUp(top_, kSmallPage) + kBlockLead;
         if (!base_ || offset > kRegionBytes || bytes > kRegionBytes - offset) return nullptr;
         blocks_.push_back({offset, bytes, true});
@@ -35,7 +33,6 @@ public:
     }
 
     void GiveBack(unsigned char* pixels) {
-        std::lock_guard<std::mutex> lock(mutex_);
         const std::size_t offset = std::size_t(pixels - base_);
         for (TBlock& block : blocks_)
             if (block.offset == offset) block.inUse = false;
@@ -47,8 +44,7 @@ public:
         if (oldTop > keep) madvise(base_ + keep, RoundUp(oldTop, kSmallPage) - keep, MADV_DONTNEED);
     }
 
-    std::size_t InUse() {
-        std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t InUse() const {
         std::size_t bytes = 0;
         for (const TBlock& block : blocks_)
             if (block.inUse) bytes += block.bytes;
@@ -80,7 +76,6 @@ private:
         base_ = aligned;
     }
 
-    std::mutex mutex_;
     unsigned char* base_ = nullptr;
     std::size_t top_ = 0;
     std::vector<TBlock> blocks_;

@@ -7,6 +7,7 @@
 // after another. A block given back is reused once every block after it is
 // back too; when none is in use, the region's memory goes back to the system.
 // Whatever does not fit is an ordinary image.
+// Used from the one user-interface thread only, as every picture is.
 
 #include <QImage>
 #include <cstddef>
