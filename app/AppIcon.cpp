@@ -96,6 +96,4 @@ QImage IconFromPixelRows(std::span<const char* const> rows) {
     return icon;
 }
 
-QIcon ProgramIcon() {
-    return QIcon(QPixmap::fromImage(IconFromPixelRows(kProgramIconPixels)));
-}
+QIcon ProgramIcon() { return QIcon(QPixmap::fromImage(IconFromPixelRows(kProgramIconPixels))); }

@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <cstdio>
 
-#include "app/Application.h"
 #include "app/FormRegistry.h"
+#include "ui/Application.h"
 
 namespace {
 void ReportStartupFailure(const std::exception& error) {

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "ui/Picture.h"
+#include "controls/TImage.h"
+#include "graphics/Picture.h"
 #include "ui/TForm.h"
-#include "ui/TImage.h"
 
 namespace bench {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "ui/Exception.h"
-#include "ui/JpegDecoder.h"
+#include "graphics/Exception.h"
+#include "graphics/JpegDecoder.h"
 
 namespace {
 

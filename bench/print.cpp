@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "app/Application.h"
 #include "app/FormRegistry.h"
-#include "ui/FormPrint.h"
-#include "ui/Printer.h"
+#include "printing/FormPrint.h"
+#include "printing/Printer.h"
+#include "ui/Application.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "app/Application.h"
 #include "app/FormRegistry.h"
 #include "bench/BenchProbe.h"
+#include "ui/Application.h"
 
 namespace {
 

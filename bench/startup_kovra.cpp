@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/Application.h"
 #include "app/FormRegistry.h"
 #include "bench/BenchProbe.h"
 #include "bench/Pictures.h"
+#include "ui/Application.h"
 
 namespace {
 

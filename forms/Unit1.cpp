@@ -1,9 +1,9 @@
 #include "forms/Unit1.h"
 
-#include "app/Application.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
+#include "ui/Application.h"
 
 TForm1* Form1 = nullptr;
 

@@ -2,9 +2,9 @@
 // The main menu window: one borderless picture with four invisible hot spots
 // over its spheres.
 
+#include "controls/TImage.h"
 #include "ui/FormDescription.h"
 #include "ui/TForm.h"
-#include "ui/TImage.h"
 
 class TForm1 : public TForm {
 public:

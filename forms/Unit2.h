@@ -1,9 +1,9 @@
 #pragma once
 // The Scenario window: the scenario briefing, one picture of text.
 
+#include "controls/TImage.h"
 #include "ui/FormDescription.h"
 #include "ui/TForm.h"
-#include "ui/TImage.h"
 
 class TForm2 : public TForm {
 public:

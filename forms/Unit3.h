@@ -1,9 +1,9 @@
 #pragma once
 // The Controls window: the controls reference sheet, framed in black.
 
+#include "controls/TImage.h"
 #include "ui/FormDescription.h"
 #include "ui/TForm.h"
-#include "ui/TImage.h"
 
 class TForm3 : public TForm {
 public:

@@ -1,9 +1,9 @@
 #include "forms/Unit4.h"
 
-#include "app/Application.h"
-#include "app/FmxUtils.h"
 #include "forms/Unit5.h"
 #include "forms/Unit6.h"
+#include "shell/FmxUtils.h"
+#include "ui/Application.h"
 
 TForm4* Form4 = nullptr;
 

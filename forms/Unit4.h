@@ -1,12 +1,12 @@
 #pragma once
 // The Fly window: the two craft, their bases, and the buttons that start the simulator.
 
+#include "controls/TImage.h"
+#include "controls/TMemo.h"
+#include "controls/TPanel.h"
+#include "controls/TSpeedButton.h"
 #include "ui/FormDescription.h"
 #include "ui/TForm.h"
-#include "ui/TImage.h"
-#include "ui/TMemo.h"
-#include "ui/TPanel.h"
-#include "ui/TSpeedButton.h"
 
 class TForm4 : public TForm {
 public:

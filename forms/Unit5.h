@@ -2,11 +2,11 @@
 // The Jetpack Helmet window: the Jetpack cockpit diagram centred on black,
 // two labels filling its empty call-out boxes, and a "Print" button.
 
+#include "controls/TImage.h"
+#include "controls/TLabel.h"
+#include "controls/TSpeedButton.h"
 #include "ui/FormDescription.h"
 #include "ui/TForm.h"
-#include "ui/TImage.h"
-#include "ui/TLabel.h"
-#include "ui/TSpeedButton.h"
 
 class TForm5 : public TForm {
 public:

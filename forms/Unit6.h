@@ -2,11 +2,11 @@
 // The Kovrajet Cockpit window: the Kovrajet cockpit diagram centred on black,
 // twenty labels filling its call-out boxes, and a "Print" button.
 
+#include "controls/TImage.h"
+#include "controls/TLabel.h"
+#include "controls/TSpeedButton.h"
 #include "ui/FormDescription.h"
 #include "ui/TForm.h"
-#include "ui/TImage.h"
-#include "ui/TLabel.h"
-#include "ui/TSpeedButton.h"
 
 class TForm6 : public TForm {
 public:

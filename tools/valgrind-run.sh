@@ -2,8 +2,8 @@
 # Runs the program from start to quit under valgrind's leak checker on a private
 # Xvfb display with openbox: waits for the main window "kovra" and its first
 # painted frame, clicks the "Quit" sphere, and reads valgrind's report.
-# Fails when a block is definitely lost with one of our sources (app/, ui/,
-# forms/) on its allocation stack, or when the program does not start or quit;
+# Fails when a block is definitely lost with one of our sources (a layer
+# folder) on its allocation stack, or when the program does not start or quit;
 # every other loss and error is reported, not judged.
 #   valgrind-run.sh [KOVRA_BINARY]     default: <repo>/build/kovra
 #   KOVRA_VALGRIND_LOG   where valgrind's log is kept (default <repo>/build/valgrind-run.log)
@@ -82,7 +82,7 @@ grep -q 'LEAK SUMMARY\|All heap blocks were freed' "$valgrindLog" ||
 
 # Splits the log into its records (loss records and errors) and prints, per kind, the records
 # whose stack holds one of our source files, then the totals of the rest.
-ours="$root/(app|ui|forms)/"
+ours="$root/(graphics|printing|shell|ui|controls|forms|app)/"
 report=$(awk -v ours="$ours" '
     function flush() {
         if (head == "") return

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/Graphics.h"
+#include "graphics/Graphics.h"
 
 enum class ElementKind { TImage, TSpeedButton, TLabel, TMemo, TPanel };
 
@@ -15,19 +15,11 @@ enum TAlign { alNone, alClient };
 enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = unsigned;
 enum TAlignment { taLeftJustify, taCenter };
-enum TBevelCut { bvNone, bvLowered, bvRaised };
 // Panels use bsNone and bsSingle; windows bsNone and bsDialog.
 enum TBorderStyle { bsNone, bsSingle, bsDialog };
 enum TBorderIcon : unsigned { biSystemMenu = 1, biHelp = 2 };
 using TBorderIcons = unsigned;
 enum TPosition { poDesigned, poScreenCenter };
-
-// A built-in picture: its format tag and where its encoded bytes live.
-enum class PictureFormat { TJPEGImage, TBitmap };
-struct PictureRef {
-    PictureFormat Format;
-    std::string_view Resource;  // a Qt resource path such as ":/assets/main_menu.jpg"
-};
 
 struct ElementDesc {
     ElementKind Kind = ElementKind::TImage;

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <string>
 
-#include "ui/Exception.h"
+#include "graphics/Exception.h"
 #include "ui/TForm.h"
 
 namespace {

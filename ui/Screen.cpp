@@ -6,19 +6,12 @@
 
 namespace {
 int simulatedPpi = 0;
-int simulatedDepth = 0;
 }  // namespace
 
 int ScreenPixelsPerInch() {
     if (simulatedPpi) return simulatedPpi;
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
-}
-
-int ScreenColorDepth() {
-    if (simulatedDepth) return simulatedDepth;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->depth() : 24;
 }
 
 QRect ScreenRect() {
@@ -33,4 +26,3 @@ std::vector<QRect> ScreenRects() {
 }
 
 void SimulateScreenPixelsPerInch(int ppi) { simulatedPpi = ppi; }
-void SimulateScreenColorDepth(int depth) { simulatedDepth = depth; }

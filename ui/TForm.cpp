@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "graphics/Exception.h"
 #include "ui/ElementFactory.h"
-#include "ui/Exception.h"
 #include "ui/FocusOrder.h"
 #include "ui/FormHost.h"
 #include "ui/Scaling.h"

@@ -1,6 +1,7 @@
 // Printing a window: the image of its client area at its nominal size.
-#include "ui/FormPrint.h"
 #include "ui/TForm.h"
+
+#include "printing/FormPrint.h"
 
 void TForm::Print() {
     PrintFormImage([this] { return GetFormImage(); }, PixelsPerInch());

@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/BmpReader.h"
-#include "ui/Exception.h"
-#include "ui/JpegDecoder.h"
-#include "ui/Picture.h"
+#include "graphics/BmpReader.h"
+#include "graphics/Exception.h"
+#include "graphics/JpegDecoder.h"
+#include "graphics/Picture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <jpeglib.h>
 
+#include "graphics/Picture.h"
 #include "ui/FormHost.h"
-#include "ui/Picture.h"
 #include "ui/TForm.h"
 
 class SolidGraphic : public TGraphic {

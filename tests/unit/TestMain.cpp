@@ -1,9 +1,11 @@
 // One QApplication for every test, on Qt's offscreen platform unless told
-// otherwise, with the built-in typefaces loaded as the program loads them.
+// otherwise, with the built-in typefaces loaded as the program loads them
+// and the program's layers connected as its entry connects them.
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "ui/Graphics.h"
+#include "app/FormRegistry.h"
+#include "graphics/Graphics.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -11,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     LoadBuiltInFonts();
+    PrepareProgram();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

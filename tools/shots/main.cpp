@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Application.h"
 #include "app/FormRegistry.h"
+#include "ui/Application.h"
 
 int main(int argc, char** argv) {
     // An option is never taken for a folder name.

@@ -1,0 +1,150 @@
+#include "controls/TSpeedButton.h"
+
+#include <QFontMetrics>
+#include <qdrawutil.h>
+
+#include "graphics/Bevel.h"
+#include "ui/TWinControl.h"
+
+namespace {
+constexpr int kPushFrameWidth = 2;
+}  // namespace
+
+TSpeedButton::TSpeedButton(const ElementDesc& desc, TWinControl* parent)
+    : TControl(desc, parent), caption_(desc.Caption), flat_(desc.Flat) {}
+
+void TSpeedButton::SetState(State state) {
+    if (state == state_) return;
+    state_ = state;
+    Invalidate();
+}
+
+void TSpeedButton::MouseEnter() {
+    // The container only reports entering while no element holds the mouse.
+    if (state_ == State::Up) SetState(State::Hover);
+}
+
+void TSpeedButton::MouseLeave() {
+    if (state_ == State::Hover) SetState(State::Up);
+}
+
+void TSpeedButton::MouseDown(Qt::MouseButton button, QPoint, bool) {
+    // The second press of a double click presses the button like the first.
+    if (button == Qt::LeftButton) SetState(State::Pressed);
+}
+
+void TSpeedButton::MouseMove(QPoint at) {
+    if (state_ == State::Pressed && !Contains(at))
+        SetState(State::HeldOutside);
+    else if (state_ == State::HeldOutside && Contains(at))
+        SetState(State::Pressed);
+}
+
+void TSpeedButton::MouseUp(Qt::MouseButton button, QPoint at) {
+    if (button != Qt::LeftButton) return;
+    const bool fire = state_ == State::Pressed && Contains(at);
+    SetState(State::Up);
+    if (!fire) return;
+    // Up on the screen before the handler runs: a handler that takes a picture
+    // of the window, or that blocks for a while, shows the button at rest.
+    if (TWinControl* parent = Parent())
+        parent->repaint(BoundsRect().translated(parent->ClientRect().topLeft()) & parent->ClientRect());
+    Click();
+}
+
+QRect TSpeedButton::InnerRect() const {
+    const int frame = flat_ ? 1 : kPushFrameWidth;
+    return QRect(QPoint(0, 0), BoundsRect().size()).adjusted(frame, frame, -frame, -frame);
+}
+
+const QFont& TSpeedButton::CaptionFont() const {
+    if (!font_) font_ = ToQFont(Font());
+    return *font_;
+}
+
+const QStaticText& TSpeedButton::CaptionText() const {
+    if (!text_) {
+        text_.emplace(QString::fromStdString(caption_));
+        text_->setTextFormat(Qt::PlainText);
+        text_->prepare(QTransform(), CaptionFont());
+    }
+    return *text_;
+}
+
+QSize TSpeedButton::CaptionExtent() const {
+    if (!extent_) {
+        const QFontMetrics metrics(CaptionFont());
+        extent_ = QSize(metrics.horizontalAdvance(QString::fromStdString(caption_)), metrics.height());
+    }
+    return *extent_;
+}
+
+QPoint TSpeedButton::CaptionOrigin() const {
+    const QSize extent = CaptionExtent();
+    const QRect inner = InnerRect();
+    QPoint origin(inner.left() + (inner.width() - extent.width() + 1) / 2,
+                  inner.top() + (inner.height() - extent.height() + 1) / 2);
+    if (state_ == State::Pressed) origin += QPoint(1, 1);
+    return origin;
+}
+
+void TSpeedButton::PaintFlatEdge(QPainter& painter) const {
+    const QRect box(QPoint(0, 0), BoundsRect().size());
+    const QColor light = ToQColor(clBtnHighlight);
+    const QColor dark = ToQColor(clBtnShadow);
+    switch (state_) {
+        case State::Up:
+            break;  // transparent: whatever lies beneath shows
+        case State::Hover:
+        case State::HeldOutside:
+            DrawEdgeRect(painter, box, light, dark);
+            break;
+        case State::Pressed:
+            DrawEdgeRect(painter, box, dark, light);
+            break;
+    }
+}
+
+void TSpeedButton::PaintPushFrame(QPainter& painter) const {
+    const QBrush face(ToQColor(clBtnFace));
+    qDrawWinButton(&painter, QRect(QPoint(0, 0), BoundsRect().size()), ClassicPalette(),
+                   state_ == State::Pressed, &face);
+}
+
+void TSpeedButton::PaintButton(QPainter& painter) const {
+    if (flat_)
+        PaintFlatEdge(painter);
+    else
+        PaintPushFrame(painter);
+    painter.setFont(CaptionFont());
+    painter.setPen(ToQColor(Font().Color));
+    painter.drawStaticText(CaptionOrigin(), CaptionText());
+}
+
+const QImage& TSpeedButton::PictureOver(QRgb ground) {
+    const TLook look{state_, ground};
+    if (picture_.size() != BoundsRect().size() || look != pictureLook_) {
+        picture_ = QImage(BoundsRect().size(), QImage::Format_RGB32);
+        picture_.fill(ground);
+        QPainter into(&picture_);
+        PaintButton(into);
+        pictureLook_ = look;
+    }
+    return picture_;
+}
+
+void TSpeedButton::Paint(QPainter& painter) {
+    // A push button, or a flat one over nothing but the plain ground, is
+    // copied from a picture of how it looks now: a copy costs less than
+    // drawing its frame and blending its caption's glyphs.
+    const TWinControl* parent = Parent();
+    if (!DrawsOneToOne(painter) || !parent)
+        PaintButton(painter);
+    else if (!flat_)
+        painter.drawImage(
+            0, 0, PictureOver(ToQColor(clBtnFace).rgb()));  // one to one its frame and face hide all beneath
+    else if (parent->PlainBeneath(*this))
+        painter.drawImage(0, 0, PictureOver(ToQColor(parent->Color()).rgb()));
+    else
+        PaintButton(painter);
+}

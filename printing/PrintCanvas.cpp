@@ -1,0 +1,23 @@
+#include "printing/PrintCanvas.h"
+
+#include "graphics/Exception.h"
+
+TPrintCanvas::TPrintCanvas(QSize dotsPerInch, QSize printableDots, std::function<void()> onDraw)
+    : dotsPerInch_(dotsPerInch), printableDots_(printableDots), onDraw_(std::move(onDraw)) {}
+
+void TPrintCanvas::StretchDraw(const QRect& target, const QImage& image) {
+    if (onDraw_) {
+        onDraw_();
+    }
+    if (target.isEmpty() || image.isNull()) {
+        return;
+    }
+    QImage rgb =
+        image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull()) {
+        throw EOutOfMemory();
+    }
+    images_.push_back({target, std::move(rgb)});
+}
+
+std::vector<TPrintedImage> TPrintCanvas::TakeImages() { return std::exchange(images_, {}); }

@@ -1,0 +1,110 @@
+#include "printing/Printer.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include "graphics/Exception.h"
+#include "printing/PrintPdfWriter.h"
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+TPrinter::TPrinter(std::string server) : service_(std::move(server)) {
+    service_.SetWaitHandler([this] { KeepWindowsAnswering(); });
+}
+
+TPrinter::~TPrinter() {
+    try {
+        EndDoc();
+    } catch (...) {
+        // Nobody is left to be told at the end of the program.
+    }
+}
+
+// Pending window messages are handled while a job is worked on, so windows
+// repaint; a print asked for meanwhile finds the job open and fails at once.
+// Before the job is open nothing is handled, so no second choice of printer
+// can start inside the first.
+void TPrinter::KeepWindowsAnswering() {
+    if (printing_ && QCoreApplication::instance()) {
+        QCoreApplication::processEvents();
+    }
+}
+
+void TPrinter::ChooseDefaultPrinter() {
+    if (!installed_) {
+        installed_ = service_.PrinterNames();
+    }
+    const std::string defaultName = service_.DefaultPrinter();
+    const std::string* chosen = nullptr;
+    for (const std::string& name : *installed_) {
+        if (!defaultName.empty() && SameName(name, defaultName)) {
+            chosen = &name;
+            break;
+        }
+    }
+    if (!chosen) {
+        throw EPrinter("There is no default printer currently selected");
+    }
+    std::optional<TPageSettings> settings = service_.PageSettings(*chosen);
+    if (!settings) {
+        throw EPrinter("Printer selected is not valid");
+    }
+    settings_ = *settings;
+    printer_ = *chosen;
+}
+
+void TPrinter::BeginDoc() {
+    if (printing_) {
+        throw EPrinter("Printing in progress");
+    }
+    service_.Connect();
+    try {
+        if (printer_.empty()) {
+            ChooseDefaultPrinter();
+        }
+        if (!service_.PrinterExists(printer_)) {
+            throw EPrinter("Printer selected is not valid");
+        }
+    } catch (...) {
+        service_.Close();
+        throw;
+    }
+    canvas_ = std::make_unique<TPrintCanvas>(settings_.dotsPerInch, settings_.PrintableAreaDots(),
+                                             [this] { KeepWindowsAnswering(); });
+    printing_ = true;
+}
+
+void TPrinter::EndDoc() {
+    if (!printing_) {
+        return;
+    }
+    struct TJobCloser {
+        TPrinter& printer;
+        ~TJobCloser() {
+            printer.canvas_.reset();
+            printer.service_.Close();
+            printer.printing_ = false;
+        }
+    } closer{*this};
+
+    QByteArray document = WritePdfPage(settings_, canvas_->TakeImages());
+    service_.SubmitPdf(printer_, title_, settings_, document);
+}
+
+TPrintCanvas& TPrinter::Canvas() {
+    if (!canvas_) {
+        throw EPrinter("Printing not in progress");
+    }
+    return *canvas_;
+}
+
+TPrinter* Printer() {
+    static TPrinter printer;
+    return &printer;
+}

@@ -1,0 +1,305 @@
+// Printing against a real, private CUPS scheduler started by
+// tests/cups/with_cupsd.sh. Without it (CUPS_SERVER not pointing into
+// KOVRA_CUPS_DIR) these tests skip: they add and remove queues and must never
+// touch the system's own scheduler.
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <algorithm>
+#include <sstream>
+#include <QTimer>
+#include <thread>
+
+#include "graphics/Exception.h"
+#include "printing/FormPrint.h"
+#include "printing/Printer.h"
+#include "tests/unit/PrintTestSupport.h"
+
+namespace {
+
+using namespace print_test;
+
+struct TJob {
+    int id = 0;
+    std::string title;
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+};
+
+class PrintCupsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrivateSchedulerRuns()) {
+            GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
+        }
+        EnsureApplication();
+        unsetenv("LPDEST");
+        unsetenv("PRINTER");
+        Shell("cancel -a -x");
+        for (const std::string& name : Destinations()) {
+            Shell("lpadmin -x " + name);
+        }
+    }
+
+    static std::vector<std::string> Destinations() {
+        std::vector<std::string> names;
+        std::istringstream lines(Shell("lpstat -e").output);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.find(' ') == std::string::npos) {
+                names.push_back(line);
+            }
+        }
+        return names;
+    }
+
+    static QString OutputPath(const std::string& queue) {
+        return QString::fromStdString(Env("KOVRA_CUPS_OUT") + "/" + queue + ".pdf");
+    }
+
+    // A file-backed colour PDF queue from the shared description, with its
+    // default resolution and paper set.
+    void AddQueue(const std::string& name, int dpi = 600, const std::string& paper = "Letter") {
+        const QString ppd = dir_.filePath(QString::fromStdString(name + ".ppd"));
+        QFile source(QString::fromStdString(Env("KOVRA_CUPS_PPD")));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray text = source.readAll();
+        text.replace("*DefaultResolution: 600dpi",
+                     QByteArray("*DefaultResolution: ") + QByteArray::number(dpi) + "dpi");
+        for (const char* key : {"*DefaultPageSize: ", "*DefaultPageRegion: ", "*DefaultImageableArea: ",
+                                "*DefaultPaperDimension: "}) {
+            text.replace(QByteArray(key) + "Letter", QByteArray(key) + paper.c_str());
+        }
+        ASSERT_TRUE(WriteFile(ppd, text));
+        QFile::remove(OutputPath(name));
+        const TCommandResult added = Shell("lpadmin -p " + name + " -E -v file://" +
+                                           OutputPath(name).toStdString() + " -P " + Quoted(ppd));
+        ASSERT_EQ(added.status, 0) << added.output;
+    }
+
+    static void SetDefault(const std::string& name) { ASSERT_EQ(Shell("lpadmin -d " + name).status, 0); }
+
+    static std::vector<TJob> Jobs(const std::string& queue) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+        std::vector<TJob> result;
+        for (int i = 0; i < count; ++i) {
+            result.push_back({jobs[i].id, jobs[i].title ? jobs[i].title : "(none)", jobs[i].state});
+        }
+        cupsFreeJobs(count, jobs);
+        std::sort(result.begin(), result.end(), [](const TJob& a, const TJob& b) { return a.id < b.id; });
+        return result;
+    }
+
+    // The queue's jobs once all of them have ended, so the output file is whole.
+    static std::vector<TJob> FinishedJobs(const std::string& queue) {
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            std::vector<TJob> jobs = Jobs(queue);
+            if (std::all_of(jobs.begin(), jobs.end(),
+                            [](const TJob& j) { return j.state >= IPP_JSTATE_STOPPED; })) {
+                return jobs;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return Jobs(queue);
+    }
+
+    static std::string PrintError(TPrinter& printer, const QImage& image) {
+        try {
+            PrintFormImage(
+                printer, [&] { return image; }, 96);
+        } catch (const Exception& error) {
+            return error.Message();
+        }
+        return "printed";
+    }
+
+    QTemporaryDir dir_;
+    const QImage image_ = SyntheticFormImage();
+};
+
+TEST_F(PrintCupsTest, JobIsOnePageWithNoNameAndTheWindowImageExactly) {
+    AddQueue("kovra_a");
+    SetDefault("kovra_a");
+    TPrinter printer;
+    EXPECT_EQ(PrintError(printer, image_), "printed");
+    EXPECT_EQ(printer.PrinterName(), "kovra_a");
+    EXPECT_EQ(printer.Resolution(), QSize(600, 600));
+    EXPECT_FALSE(printer.Printing());
+
+    const std::vector<TJob> jobs = FinishedJobs("kovra_a");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(jobs[0].title, "");
+    const QString output = OutputPath("kovra_a");
+    const std::string info = PdfInfo(output);
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;  // the printer's default paper
+    const std::vector<QImage> images = ExtractImages(output);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(DifferentPixels(images[0], image_), 0);
+
+    // 10 2/3 x 7 27/32 inches from the printable area's top-left (18, 36 pt), cut at its right edge.
+    const QImage page = RenderPage(output);
+    ASSERT_EQ(page.size(), QSize(612, 792));
+    EXPECT_EQ(page.pixel(18, 36), qRgb(255, 0, 0));
+    EXPECT_EQ(page.pixel(17, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(50, 35), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(595, 500), qRgb(255, 255, 255));
+    EXPECT_NE(page.pixel(300, 599), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(300, 602), qRgb(255, 255, 255));
+}
+
+TEST_F(PrintCupsTest, JobSizeIsTheSameAtEveryResolution) {
+    std::vector<qint64> sizes;
+    for (int dpi : {300, 600, 1200}) {
+        const std::string queue = "kovra_" + std::to_string(dpi);
+        AddQueue(queue, dpi);
+        SetDefault(queue);
+        TPrinter printer;
+        EXPECT_EQ(PrintError(printer, image_), "printed") << dpi;
+        EXPECT_EQ(printer.Resolution(), QSize(dpi, dpi));
+        FinishedJobs(queue);
+        sizes.push_back(QFileInfo(OutputPath(queue)).size());
+        const std::vector<QImage> images = ExtractImages(OutputPath(queue));
+        ASSERT_EQ(images.size(), 1u) << dpi;
+        EXPECT_EQ(DifferentPixels(images[0], image_), 0) << dpi;
+    }
+    EXPECT_GT(sizes[0], 0);
+    EXPECT_EQ(sizes[0], sizes[1]);
+    EXPECT_EQ(sizes[0], sizes[2]);
+}
+
+TEST_F(PrintCupsTest, NoPrinterInstalledAndOneAddedLaterInTheRun) {
+    const std::string noDefault = "There is no default printer currently selected";
+    TPrinter printer;
+    EXPECT_EQ(PrintError(printer, image_), noDefault);
+    EXPECT_FALSE(printer.Printing());
+
+    // The list was read at the first request: a printer installed since is not seen.
+    AddQueue("kovra_late");
+    SetDefault("kovra_late");
+    EXPECT_EQ(PrintError(printer, image_), noDefault);
+    EXPECT_TRUE(Jobs("kovra_late").empty());
+
+    // A new run sees it.
+    TPrinter nextRun;
+    EXPECT_EQ(PrintError(nextRun, image_), "printed");
+}
+
+TEST_F(PrintCupsTest, PrintersButNoDefault) {
+    AddQueue("kovra_a");
+    AddQueue("kovra_b");
+    ASSERT_EQ(Shell("lpstat -d").output.find("kovra"), std::string::npos) << "the scheduler chose a default";
+    TPrinter printer;
+    EXPECT_EQ(PrintError(printer, image_), "There is no default printer currently selected");
+    // Once a listed printer becomes the default, the next request finds it.
+    SetDefault("kovra_b");
+    EXPECT_EQ(PrintError(printer, image_), "printed");
+    EXPECT_EQ(printer.PrinterName(), "kovra_b");
+}
+
+TEST_F(PrintCupsTest, DefaultNamedInAnotherCaseIsFound) {
+    AddQueue("kovra_a");
+    setenv("LPDEST", "KOVRA_A", 1);
+    TPrinter printer;
+    const std::string result = PrintError(printer, image_);
+    unsetenv("LPDEST");
+    EXPECT_EQ(result, "printed");
+    EXPECT_EQ(printer.PrinterName(), "kovra_a");
+}
+
+TEST_F(PrintCupsTest, DefaultMissingFromTheList) {
+    AddQueue("kovra_a");
+    setenv("LPDEST", "kovra_gone", 1);
+    TPrinter printer;
+    const std::string result = PrintError(printer, image_);
+    unsetenv("LPDEST");
+    EXPECT_EQ(result, "There is no default printer currently selected");
+}
+
+TEST_F(PrintCupsTest, PrinterAndPageSettingsStayThoseOfTheFirstChoice) {
+    AddQueue("kovra_a", 300, "A4");
+    AddQueue("kovra_b", 1200, "Letter");
+    SetDefault("kovra_a");
+    TPrinter printer;
+    ASSERT_EQ(PrintError(printer, image_), "printed");
+    EXPECT_EQ(printer.Resolution(), QSize(300, 300));
+    EXPECT_NEAR(printer.PageSettings().paperPoints.width(), 595, 0.1);  // A4 as the printer describes it
+
+    SetDefault("kovra_b");
+    ASSERT_EQ(Shell("lpadmin -p kovra_a -o Resolution=1200dpi -o PageSize=Letter").status, 0);
+    EXPECT_EQ(PrintError(printer, image_), "printed");
+    EXPECT_EQ(printer.PrinterName(), "kovra_a");
+    EXPECT_EQ(printer.Resolution(), QSize(300, 300));
+    EXPECT_EQ(FinishedJobs("kovra_a").size(), 2u);
+    EXPECT_TRUE(Jobs("kovra_b").empty());
+    EXPECT_NE(PdfInfo(OutputPath("kovra_a")).find("595 x 842 pts (A4)"), std::string::npos)
+        << PdfInfo(OutputPath("kovra_a"));
+}
+
+TEST_F(PrintCupsTest, QueueNotAcceptingJobsReportsTheServiceText) {
+    AddQueue("kovra_a");
+    SetDefault("kovra_a");
+    ASSERT_EQ(Shell("cupsreject kovra_a").status, 0);
+    TPrinter printer;
+    EXPECT_EQ(PrintError(printer, image_), "Destination \"kovra_a\" is not accepting jobs");
+    EXPECT_FALSE(printer.Printing());
+
+    ASSERT_EQ(Shell("cupsaccept kovra_a").status, 0);
+    EXPECT_EQ(PrintError(printer, image_), "printed");
+}
+
+TEST_F(PrintCupsTest, ChosenPrinterRemovedIsNotValid) {
+    AddQueue("kovra_a");
+    SetDefault("kovra_a");
+    TPrinter printer;
+    ASSERT_EQ(PrintError(printer, image_), "printed");
+    ASSERT_EQ(Shell("lpadmin -x kovra_a").status, 0);
+    EXPECT_EQ(PrintError(printer, image_), "Printer selected is not valid");
+    EXPECT_FALSE(printer.Printing());
+}
+
+TEST_F(PrintCupsTest, FailureAfterTheJobOpenedClosesItWithAnEmptyPage) {
+    AddQueue("kovra_a");
+    SetDefault("kovra_a");
+    TPrinter printer;
+    EXPECT_EQ(PrintError(printer, QImage()), "Out of memory");
+    EXPECT_FALSE(printer.Printing());
+    const std::vector<TJob> jobs = FinishedJobs("kovra_a");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(PdfInfo(OutputPath("kovra_a")).find("Pages:           1"), std::string::npos);
+    EXPECT_TRUE(ExtractImages(OutputPath("kovra_a")).empty());
+    EXPECT_EQ(PrintError(printer, image_), "printed");
+}
+
+TEST_F(PrintCupsTest, SecondPrintWhileOneIsUnderWayFailsAndTheFirstCompletes) {
+    AddQueue("kovra_a");
+    SetDefault("kovra_a");
+    TPrinter printer;
+    std::vector<std::string> nested;
+    auto printAgain = [&] { nested.push_back(PrintError(printer, image_)); };
+
+    // Once from inside the job's own work, once from a window message that is
+    // handled while the job runs.
+    QTimer::singleShot(0, printAgain);
+    PrintFormImage(
+        printer,
+        [&] {
+            printAgain();
+            return image_;
+        },
+        96);
+
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested[0], "Printing in progress");
+    EXPECT_EQ(nested[1], "Printing in progress");
+    const std::vector<TJob> jobs = FinishedJobs("kovra_a");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED);
+    const std::vector<QImage> images = ExtractImages(OutputPath("kovra_a"));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(DifferentPixels(images[0], image_), 0);
+}
+
+}  // namespace

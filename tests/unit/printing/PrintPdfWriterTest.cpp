@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "printing/PrintPdfWriter.h"
+#include "printing/PrintedSize.h"
+#include "tests/unit/PrintTestSupport.h"
+
+namespace {
+
+using namespace print_test;
+
+// US Letter with the margins of a typical printer description.
+TPageSettings LetterPage(int dpi) {
+    TPageSettings page;
+    page.paperPoints = QSizeF(612, 792);
+    page.marginsPoints = QMarginsF(18, 36, 18, 36);
+    page.dotsPerInch = QSize(dpi, dpi);
+    return page;
+}
+
+std::vector<TPrintedImage> WindowAt(const TPageSettings& page, const QImage& image) {
+    const QSize printed = PrintedSize(image.size(), page.dotsPerInch, 96);
+    return {{QRect(QPoint(0, 0), printed), image.convertToFormat(QImage::Format_RGB888)}};
+}
+
+class PrintPdfWriterTest : public ::testing::Test {
+protected:
+    QString Write(const TPageSettings& page, const std::vector<TPrintedImage>& images) {
+        const QString path = dir_.filePath("page.pdf");
+        EXPECT_TRUE(WriteFile(path, WritePdfPage(page, images)));
+        return path;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(PrintPdfWriterTest, StoresTheImageLosslesslyAtItsOwnPixelSize) {
+    const QImage image = SyntheticFormImage();
+    const QString path = Write(LetterPage(600), WindowAt(LetterPage(600), image));
+
+    const std::string info = PdfInfo(path);
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+    const std::vector<QImage> images = ExtractImages(path);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(DifferentPixels(images[0], image), 0);
+    EXPECT_EQ(images[0].pixel(0, 0), qRgb(255, 0, 0));
+}
+
+TEST_F(PrintPdfWriterTest, ImageStartsAtThePrintableAreaAndIsCutAtItsEdges) {
+    const QImage page = RenderPage(Write(LetterPage(300), WindowAt(LetterPage(300), SyntheticFormImage())));
+    ASSERT_EQ(page.size(), QSize(612, 792));
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    EXPECT_EQ(page.pixel(18, 36), red);      // printable area's top-left
+    EXPECT_EQ(page.pixel(17, 50), white);    // left margin
+    EXPECT_EQ(page.pixel(50, 35), white);    // top margin
+    EXPECT_NE(page.pixel(593, 500), white);  // the image reaches the right edge...
+    EXPECT_EQ(page.pixel(595, 500), white);  // ...and is cut there (768 pt wide)
+    // 753 pixels at 96 per inch end 564.72 pt (2353 dots) below the top margin.
+    EXPECT_NE(page.pixel(300, 599), white);
+    EXPECT_EQ(page.pixel(300, 602), white);
+}
+
+TEST_F(PrintPdfWriterTest, DocumentSizeDoesNotGrowWithResolution) {
+    const QImage image = SyntheticFormImage();
+    const qsizetype at300 = WritePdfPage(LetterPage(300), WindowAt(LetterPage(300), image)).size();
+    const qsizetype at1200 = WritePdfPage(LetterPage(1200), WindowAt(LetterPage(1200), image)).size();
+    EXPECT_EQ(at300, at1200);
+}
+
+TEST_F(PrintPdfWriterTest, PageWithoutImagesIsAnEmptyPage) {
+    const QString path = Write(LetterPage(600), {});
+    EXPECT_NE(PdfInfo(path).find("Pages:           1"), std::string::npos);
+    EXPECT_TRUE(ExtractImages(path).empty());
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "ui/Application.h"
+
+#include <QEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+#include "graphics/Graphics.h"
+#include "ui/X11Desktop.h"
+
+TApplication* Application = nullptr;
+
+std::string TitleFromExecutable(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    for (std::size_t i = 1; i < name.size(); ++i)
+        if (name[i] >= 'A' && name[i] <= 'Z') name[i] = char(name[i] - 'A' + 'a');
+    return name;
+}
+
+std::string ErrorReportText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
+namespace {
+
+// Receives the posted quit request; the loop stops when it is taken from the queue.
+class Quitter : public QObject {
+public:
+    static constexpr QEvent::Type kQuit = QEvent::Type(QEvent::User + 1);
+    bool event(QEvent* event) override {
+        if (event->type() != kQuit) return QObject::event(event);
+        QCoreApplication::exit(0);
+        return true;
+    }
+};
+
+// Reuses a Qt application that already runs (the tests make one of their own).
+std::unique_ptr<QApplication> StartQt(int& argc, char** argv) {
+    if (QCoreApplication::instance()) return nullptr;
+    // One window pixel is one screen pixel: the layout handles density itself.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    auto qt = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return qt;
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : qt_(StartQt(argc, argv)), quitter_(std::make_unique<Quitter>()) {
+    title_ = TitleFromExecutable(QCoreApplication::applicationFilePath().toStdString());
+    QCoreApplication::setApplicationName(QString::fromStdString(title_));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kovra.Kovra"));
+    Application = this;
+    SetFormHost(this);
+}
+
+TApplication::~TApplication() {
+    DestroyForms();
+    SetFormHost(nullptr);
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Register(TForm* form, void (*clear)(void*), void* reference) {
+    forms_.push_back({form, clear, reference});
+    form->CheckHandlersBound();
+    if (form == MainForm()) {
+        form->setWindowTitle(QString::fromStdString(title_));  // the taskbar entry shows the title
+        form->CreateNativeWindow();  // the main window's native window exists from here on
+    }
+}
+
+std::vector<TForm*> TApplication::Forms() const {
+    std::vector<TForm*> forms;
+    for (const Registered& entry : forms_) forms.push_back(entry.form);
+    return forms;
+}
+
+namespace {
+// Runs `then` once, `delayMs` after the watched window's first paint (zero:
+// once that frame has been flushed, which follows the paint in the same pass).
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QObject* parent, int delayMs, std::function<void()> then)
+        : QObject(parent), delayMs_(delayMs), then_(std::move(then)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        watched->removeEventFilter(this);
+        QTimer::singleShot(delayMs_, this, [this] {
+            then_();
+            deleteLater();
+        });
+        return false;
+    }
+
+private:
+    int delayMs_;
+    std::function<void()> then_;
+};
+
+// A window shown before the other windows finish loading loads at its
+// showing, so this only has to let the main menu's frame reach the screen
+// undelayed.
+constexpr int kLoadDelayMs = 50;
+}  // namespace
+
+void TApplication::FinishStartUpAfterFirstPaint(TForm* main) {
+    // Raising and activating waits for the X server's answer, which would
+    // hold the first frame back by most of a millisecond; the window manager
+    // puts a new window on top anyway. Another of our windows that is active
+    // by then keeps the focus.
+    main->installEventFilter(new FirstPaintWatch(main, 0, [main] {
+        if (!QApplication::activeWindow()) main->BringToFront();
+    }));
+    main->installEventFilter(new FirstPaintWatch(main, kLoadDelayMs, [this] {
+        for (TForm* form : Forms()) form->EnsureLoaded();
+    }));
+}
+
+int TApplication::Run() {
+    if (TForm* main = MainForm()) {
+        FinishStartUpAfterFirstPaint(main);
+        main->MakeVisible();
+    }
+    if (!terminating_) QApplication::exec();
+    DestroyForms();
+    return 0;
+}
+
+void TApplication::Terminate() {
+    terminating_ = true;
+    QCoreApplication::postEvent(quitter_.get(), new QEvent(Quitter::kQuit));
+}
+
+void TApplication::DestroyForms() {
+    // All windows vanish at once, then go in the reverse of their creation.
+    for (const Registered& entry : forms_) entry.form->hide();
+    while (!forms_.empty()) {
+        const Registered entry = forms_.back();
+        forms_.pop_back();
+        delete entry.form;
+        entry.clear(entry.reference);
+    }
+}
+
+void TApplication::CloseRequested(TForm& form) {
+    if (&form == MainForm())
+        Terminate();
+    else
+        form.Hide();
+}
+
+void TApplication::WindowStateChanged(TForm& form) {
+    const bool minimised = form.windowState() & Qt::WindowMinimized;
+    if (&form == MainForm()) {
+        if (minimised)
+            MinimiseProgram();
+        else
+            RestoreProgram();
+        return;
+    }
+    // A secondary window has no taskbar entry of its own: a window manager
+    // that iconifies one anyway minimises the whole program instead.
+    if (minimised) {
+        QTimer::singleShot(0, &form, [this, &form] {
+            form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
+            if (TForm* main = MainForm()) main->showMinimized();
+        });
+    }
+}
+
+void TApplication::MinimiseProgram() {
+    if (!hiddenByMinimise_.empty()) return;
+    const std::vector<WId> stacking = x11::StackingOrder();
+    auto depth = [&](TForm* form) {
+        const auto found = std::find(stacking.begin(), stacking.end(), form->winId());
+        return found - stacking.begin();
+    };
+    for (TForm* form : Forms())
+        if (form == MainForm() || form->isVisible()) hiddenByMinimise_.push_back(form);
+    std::stable_sort(hiddenByMinimise_.begin(), hiddenByMinimise_.end(),
+                     [&](TForm* a, TForm* b) { return depth(a) < depth(b); });
+    for (TForm* form : hiddenByMinimise_)
+        if (form != MainForm()) form->hide();
+}
+
+void TApplication::RestoreProgram() {
+    if (hiddenByMinimise_.empty()) return;
+    const std::vector<TForm*> order = std::move(hiddenByMinimise_);
+    hiddenByMinimise_.clear();
+    for (TForm* form : order) {
+        if (form == MainForm()) continue;
+        x11::SetSkipTaskbar(form);
+        if (form->windowState() & Qt::WindowMinimized) form->setWindowState(Qt::WindowNoState);
+        form->show();
+    }
+    for (TForm* form : order) form->raise();
+    order.back()->activateWindow();
+}
+
+void TApplication::HandleException(const std::exception& error) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
+                    QString::fromStdString(ErrorReportText(error.what())), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
