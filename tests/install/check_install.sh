@@ -41,7 +41,7 @@ trap cleanup EXIT
 ExpectedFile() {
     case $1 in
         bin/"$kBinary" | share/applications/"$kId".desktop | share/metainfo/"$kId".metainfo.xml \
-            | share/doc/kovra/copyright) return 0 ;;
+            | share/doc/kovra/copyright | share/doc/kovra/changelog.gz | share/man/man6/"$kBinary".6.gz) return 0 ;;
         share/icons/hicolor/*x*/apps/"$kId".png) return 0 ;;
     esac
     return 1
@@ -57,7 +57,8 @@ CheckFileSet() {
         fi
     done < <(find "$root" -type f -o -type l)
     for relative in bin/$kBinary share/applications/$kId.desktop share/metainfo/$kId.metainfo.xml \
-        share/doc/kovra/copyright share/icons/hicolor/32x32/apps/$kId.png; do
+        share/doc/kovra/copyright share/doc/kovra/changelog.gz share/man/man6/$kBinary.6.gz \
+        share/icons/hicolor/32x32/apps/$kId.png; do
         [[ -f $root$prefix/$relative ]] || fail "missing: $prefix/$relative"
     done
 }
@@ -223,10 +224,26 @@ CheckPackage() {
     fi
     desktop-file-validate "$work/unpacked/usr/share/applications/$kId.desktop" \
         || fail "the packaged desktop entry is not valid"
+    CheckManualPage "$work/unpacked/usr/share/man/man6/$kBinary.6.gz"
+    # Debian's package checker: any error fails (warnings are shown).
+    local report
+    report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges')
+    [[ -z $report ]] || echo "$report" >&2
+    if grep -q '^E: ' <<<"$report"; then
+        fail "lintian reports errors"
+    fi
+}
+
+# The manual page is compressed without a name or time stamp, and man reads it with its name line.
+CheckManualPage() {
+    local page=$1 text
+    [[ $(od -An -tx1 -j4 -N4 "$page" | tr -d ' \n') == 00000000 ]] || fail "$page keeps a time stamp"
+    text=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man cannot read $page"
+    grep -q '^NAME' <<<"$text" && grep -q 'kovra - ' <<<"$text" || fail "$page has no NAME line for kovra"
 }
 
 for need in desktop-file-validate:desktop-file-utils appstreamcli:appstream dpkg-shlibdeps:dpkg-dev \
-    readelf:binutils; do
+    readelf:binutils lintian:lintian man:man-db; do
     command -v "${need%%:*}" >/dev/null || fail "${need%%:*} is missing (package ${need#*:})"
 done
 ((failures == 0)) || exit 1
