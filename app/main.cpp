@@ -5,6 +5,7 @@
 
 #include "app/FormRegistry.h"
 #include "ui/Application.h"
+#include "ui/DisplayChoice.h"
 
 namespace {
 void ReportStartupFailure(const std::exception& error) {
@@ -15,6 +16,10 @@ void ReportStartupFailure(const std::exception& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto problem = PrepareDisplay()) {
+        std::fprintf(stderr, "kovra: %s\n", problem->c_str());
+        return 1;
+    }
     TApplication application(argc, argv);
     try {
         Application->Initialize();

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -148,11 +149,43 @@ void TApplication::DestroyForms() {
     }
 }
 
+std::optional<WId> TopmostOf(const std::vector<WId>& candidates, const std::vector<WId>& stacking,
+                             const std::vector<WId>& recent) {
+    auto candidate = [&](WId id) { return std::find(candidates.begin(), candidates.end(), id) != candidates.end(); };
+    for (const std::vector<WId>* order : {&stacking, &recent}) {
+        const auto top = std::find_if(order->rbegin(), order->rend(), candidate);
+        if (top != order->rend()) return *top;
+    }
+    if (candidates.empty()) return std::nullopt;
+    return candidates.back();
+}
+
 void TApplication::CloseRequested(TForm& form) {
-    if (&form == MainForm())
+    if (&form == MainForm()) {
         Terminate();
-    else
-        form.Hide();
+        return;
+    }
+    const bool wasActive = form.isActiveWindow();
+    form.Hide();
+    // Some window managers give the focus to the main window even when another
+    // of ours lies above it: the program chooses the next window itself.
+    if (wasActive) ActivateTopmostWindow();
+}
+
+void TApplication::WindowActivated(TForm& form) {
+    std::erase(recentlyActive_, &form);
+    recentlyActive_.push_back(&form);
+}
+
+void TApplication::ActivateTopmostWindow() {
+    std::vector<WId> shown, recent;
+    for (TForm* form : Forms())
+        if (form->isVisible() && !(form->windowState() & Qt::WindowMinimized)) shown.push_back(form->winId());
+    for (TForm* form : recentlyActive_) recent.push_back(form->winId());
+    const std::optional<WId> top = TopmostOf(shown, x11::StackingOrder(), recent);
+    if (!top) return;
+    for (TForm* form : Forms())
+        if (form->winId() == *top) form->BringToFront();
 }
 
 void TApplication::WindowStateChanged(TForm& form) {
@@ -186,27 +219,31 @@ void TApplication::MinimiseProgram() {
     std::stable_sort(hiddenByMinimise_.begin(), hiddenByMinimise_.end(),
                      [&](TForm* a, TForm* b) { return depth(a) < depth(b); });
     for (TForm* form : hiddenByMinimise_)
-        if (form != MainForm()) form->hide();
+        if (form != MainForm()) form->Hide();
 }
 
 void TApplication::RestoreProgram() {
     if (hiddenByMinimise_.empty()) return;
     const std::vector<TForm*> order = std::move(hiddenByMinimise_);
     hiddenByMinimise_.clear();
-    for (TForm* form : order) {
-        if (form == MainForm()) continue;
-        x11::SetSkipTaskbar(form);
-        if (form->windowState() & Qt::WindowMinimized) form->setWindowState(Qt::WindowNoState);
-        form->show();
-    }
+    for (TForm* form : order)
+        if (form != MainForm()) form->MakeVisible();
     for (TForm* form : order) form->raise();
     order.back()->activateWindow();
 }
 
 void TApplication::HandleException(const std::exception& error) {
+    QPointer<QWidget> before = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
-                    QString::fromStdString(ErrorReportText(error.what())), QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    QString::fromStdString(ErrorReportText(error.what())), QMessageBox::Ok, before);
     box.setWindowModality(Qt::ApplicationModal);
+    x11::SetSkipTaskbar(&box);  // the program's one taskbar entry stays its only one
     box.exec();
+    // The window manager may pick another window once the box has gone.
+    if (before && before->isVisible()) {
+        before->raise();
+        before->activateWindow();
+    } else {
+        ActivateTopmostWindow();
+    }
 }

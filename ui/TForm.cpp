@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "graphics/Exception.h"
@@ -47,6 +51,11 @@ std::optional<QRect> ActiveWindowScreen() {
     return active->screen()->geometry();
 }
 
+// How often, and how far apart, a window manager that is still framing a
+// mapped window is looked at again.
+constexpr int kMappingChecks = 25;
+constexpr int kMappingCheckMs = 10;
+
 }  // namespace
 
 QPoint CenteredPosition(const QRect& screen, const QSize& outer) {
@@ -73,6 +82,7 @@ TForm::TForm(FormDescription desc, Scaled)
       caption_(desc.Caption),
       className_(desc.ClassName),
       borderStyle_(desc.BorderStyle),
+      borderIcons_(desc.BorderIcons),
       position_(desc.Position),
       pixelsPerInch_(ScreenPixelsPerInch()),
       autoSize_(desc.AutoSize) {
@@ -155,9 +165,27 @@ void TForm::MissingElement(std::string_view name) const {
     throw Exception(className_ + " has no element " + std::string(name));
 }
 
+x11::MotifHints WindowMotifHints(TBorderStyle style, TBorderIcons icons, bool mappingUnderXfwm4) {
+    using H = x11::MotifHints;
+    if (style == bsNone) return {H::kFunctionClose | H::kFunctionMinimize, 0};
+    x11::MotifHints hints{H::kFunctionMove, H::kDecorBorder | H::kDecorTitle};
+    if (icons & biSystemMenu) {
+        hints.functions |= H::kFunctionClose;
+        hints.decorations |= H::kDecorMenu;
+    }
+    if (mappingUnderXfwm4) hints.functions |= H::kFunctionMaximize;
+    return hints;
+}
+
 QPoint TForm::FirstShowingPlace() {
     QMargins frame;
-    if (borderStyle_ != bsNone) frame = x11::RequestFrameExtents(this).value_or(QMargins());
+    if (borderStyle_ != bsNone) {
+        const auto extents = x11::FrameExtents(this);
+        // Not known before the window manager has framed a first window:
+        // centred by the client size now, and by the outer size once mapped.
+        placedWithoutExtents_ = !extents && x11::Available();
+        frame = extents.value_or(QMargins());
+    }
     const QSize outer = size().grownBy(frame);
     const QPoint framePosition =
         FirstShowingPosition(ScreenRect(), outer, ScreenRects(), ActiveWindowScreen());
@@ -167,7 +195,9 @@ QPoint TForm::FirstShowingPlace() {
 void TForm::PlaceOnFirstShowing() {
     if (position_ != poScreenCenter) return;
     position_ = poDesigned;  // spent: later showings keep the window where it is
-    move(FirstShowingPlace());
+    // The client position (a top-level's move() would mean the frame's once Qt knows the frame).
+    wanted_ = FirstShowingPlace();
+    setGeometry(QRect(*wanted_, size()));
 }
 
 void TForm::CreateNativeWindow() {
@@ -176,8 +206,14 @@ void TForm::CreateNativeWindow() {
     // the move of a native window, and Qt asks the X server for the new place
     // before the first paint. Only a window without a frame knows its place
     // before the window manager has seen it.
-    if (position_ == poScreenCenter && borderStyle_ == bsNone) move(FirstShowingPlace());
+    if (position_ == poScreenCenter && borderStyle_ == bsNone) setGeometry(QRect(FirstShowingPlace(), size()));
     winId();
+    SetMotifHints(false);
+}
+
+void TForm::SetMotifHints(bool mapping) {
+    static const bool xfwm4 = x11::WindowManagerName() == "Xfwm4";
+    x11::SetMotifHints(this, WindowMotifHints(borderStyle_, borderIcons_, mapping && xfwm4));
 }
 
 void TForm::Show() {
@@ -187,10 +223,55 @@ void TForm::Show() {
 
 void TForm::MakeVisible() {
     EnsureLoaded();
-    PlaceOnFirstShowing();
-    if (!isVisible() && CurrentFormHost()->MainForm() != this) x11::SetSkipTaskbar(this);
+    if (!isVisible()) PrepareMapping();
     if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+}
+
+void TForm::PrepareMapping() {
+    winId();
+    if (!watchingExposure_) {
+        windowHandle()->installEventFilter(this);
+        watchingExposure_ = true;
+    }
+    if (position_ == poScreenCenter) {
+        PlaceOnFirstShowing();
+    } else if (leftAt_) {
+        // A window manager may put a hidden window's client elsewhere (mutter
+        // at its frame's corner): the native window goes back to where it was left.
+        if (std::exchange(movedWhileHidden_, false)) setGeometry(QRect(*leftAt_, size()));
+        wanted_ = geometry().topLeft();
+    }
+    if (CurrentFormHost()->MainForm() != this) x11::SetSkipTaskbar(this);
+    if (borderStyle_ != bsNone) x11::ClearOwnFrameExtents(this);
+    SetMotifHints(true);
+    awaitingMapping_ = x11::Available();
+    if (!awaitingMapping_) wanted_.reset();
+}
+
+void TForm::AfterMapping() {
+    // Some window managers expose the client before they have framed and
+    // placed it; what they did is known once they have set its frame extents.
+    if (borderStyle_ != bsNone && !x11::OwnFrameExtents(this) && mappingChecks_++ < kMappingChecks) {
+        QTimer::singleShot(kMappingCheckMs, this, [this] {
+            if (isVisible()) AfterMapping();
+        });
+        return;
+    }
+    SetMotifHints(false);
+    if (borderStyle_ != bsNone) x11::LearnFrameExtents(this);
+    if (std::exchange(placedWithoutExtents_, false) && x11::FrameExtents(this, 0)) {
+        // Centred by the client size at the mapping; now the frame is known.
+        wanted_ = FirstShowingPlace();
+    }
+    // Some window managers push a re-shown window fully onto the screen; it
+    // goes back to where the player left it.
+    const std::optional<QPoint> actual = x11::ClientPosition(this);
+    if (wanted_ && actual && *actual != *wanted_ && !x11::MoveAsPlayer(this, *wanted_)) {
+        setGeometry(QRect(*actual, size()));  // what Qt will hear, so that the move is not dropped
+        setGeometry(QRect(*wanted_, size()));
+    }
+    wanted_.reset();
 }
 
 void TForm::BringToFront() {
@@ -198,7 +279,17 @@ void TForm::BringToFront() {
     activateWindow();
 }
 
-void TForm::Hide() { hide(); }
+void TForm::moveEvent(QMoveEvent* event) {
+    TWinControl::moveEvent(event);
+    // Only the window manager moves a hidden window by itself; the program's own moves stand.
+    if (!isVisible()) movedWhileHidden_ = event->spontaneous();
+}
+
+void TForm::Hide() {
+    if (isVisible()) leftAt_ = geometry().topLeft();
+    movedWhileHidden_ = false;
+    hide();
+}
 
 void TForm::Close() { close(); }
 
@@ -210,6 +301,17 @@ QImage TForm::GetFormImage() {
     QPainter painter(&image);
     PaintTo(painter);
     return image;
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    // The native window is exposed once the window manager has mapped it.
+    if (event->type() == QEvent::Expose && awaitingMapping_ && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        awaitingMapping_ = false;
+        mappingChecks_ = 0;
+        AfterMapping();
+    }
+    return TWinControl::eventFilter(watched, event);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
@@ -228,5 +330,8 @@ bool TForm::focusNextPrevChild(bool next) {
 void TForm::changeEvent(QEvent* event) {
     TWinControl::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) CurrentFormHost()->WindowStateChanged(*this);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FocusOnActivation(*this);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FocusOnActivation(*this);
+        CurrentFormHost()->WindowActivated(*this);
+    }
 }
