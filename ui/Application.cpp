@@ -229,7 +229,7 @@ void TApplication::RestoreProgram() {
     for (TForm* form : order)
         if (form != MainForm()) form->MakeVisible();
     for (TForm* form : order) form->raise();
-    order.back()->activateWindow();
+    order.back()->BringToFront();
 }
 
 void TApplication::HandleException(const std::exception& error) {
@@ -240,7 +240,9 @@ void TApplication::HandleException(const std::exception& error) {
     x11::SetSkipTaskbar(&box);  // the program's one taskbar entry stays its only one
     box.exec();
     // The window manager may pick another window once the box has gone.
-    if (before && before->isVisible()) {
+    if (auto* form = dynamic_cast<TForm*>(before.data()); form && form->isVisible()) {
+        form->BringToFront();
+    } else if (before && before->isVisible()) {
         before->raise();
         before->activateWindow();
     } else {

@@ -259,6 +259,7 @@ void TForm::AfterMapping() {
         return;
     }
     SetMotifHints(false);
+    if (std::exchange(activateOnMapping_, false)) x11::Activate(this);
     if (borderStyle_ != bsNone) x11::LearnFrameExtents(this);
     if (std::exchange(placedWithoutExtents_, false) && x11::FrameExtents(this, 0)) {
         // Centred by the client size at the mapping; now the frame is known.
@@ -276,7 +277,12 @@ void TForm::AfterMapping() {
 
 void TForm::BringToFront() {
     raise();
-    activateWindow();
+    activateWindow();  // deferred by Qt until a window being shown is mapped
+    if (!isVisible()) return;
+    if (awaitingMapping_)
+        activateOnMapping_ = true;
+    else
+        x11::Activate(this);
 }
 
 void TForm::moveEvent(QMoveEvent* event) {

@@ -106,6 +106,7 @@ private:
     bool awaitingMapping_ = false;
     bool watchingExposure_ = false;
     bool movedWhileHidden_ = false;
+    bool activateOnMapping_ = false;
     int mappingChecks_ = 0;
     bool placedWithoutExtents_ = false;
 };

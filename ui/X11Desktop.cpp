@@ -189,6 +189,15 @@ bool MoveAsPlayer(QWidget* window, QPoint clientPosition) {
     return true;
 }
 
+bool Activate(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c || !Supports("_NET_ACTIVE_WINDOW")) return false;
+    constexpr uint32_t kFromApplication = 1;
+    SendToRoot(c, xcb_window_t(window->winId()), "_NET_ACTIVE_WINDOW",
+               {kFromApplication, XCB_CURRENT_TIME, 0});
+    return true;
+}
+
 std::optional<QPoint> ClientPosition(QWidget* window) {
     xcb_connection_t* c = Connection();
     if (!c) return std::nullopt;

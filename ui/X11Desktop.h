@@ -60,6 +60,12 @@ void SetMotifHints(QWidget* window, const MotifHints& hints);
 // the screen. False where the window manager does not offer that request.
 bool MoveAsPlayer(QWidget* window, QPoint clientPosition);
 
+// Asks the window manager to activate a mapped window now. Qt's own request
+// carries the time of the last input the program saw, which some window
+// managers (xfwm4) refuse once the player has used one of their keys since.
+// False where the window manager does not offer that request.
+bool Activate(QWidget* window);
+
 // Where the X server has the window's client area now, in root coordinates.
 std::optional<QPoint> ClientPosition(QWidget* window);
 
