@@ -55,6 +55,10 @@ std::optional<QRect> ActiveWindowScreen() {
 // mapped window is looked at again.
 constexpr int kMappingChecks = 25;
 constexpr int kMappingCheckMs = 10;
+// How often a window without a frame that a window manager has moved looks
+// whether the move is over, and for how long.
+constexpr int kHomingMs = 100;
+constexpr int kHomingTries = 300;
 
 }  // namespace
 
@@ -87,6 +91,7 @@ TForm::TForm(FormDescription desc, Scaled)
       pixelsPerInch_(ScreenPixelsPerInch()),
       autoSize_(desc.AutoSize) {
     SetWindowStyle(desc);
+    homing_.callOnTimeout(this, [this] { GoHome(); });
     AddElements(this, desc.Elements);
     setFixedSize(desc.ClientWidth, desc.ClientHeight);
     LayOut(this);
@@ -265,6 +270,7 @@ void TForm::AfterMapping() {
         // Centred by the client size at the mapping; now the frame is known.
         wanted_ = FirstShowingPlace();
     }
+    if (borderStyle_ == bsNone && wanted_) home_ = wanted_;
     // Some window managers push a re-shown window fully onto the screen; it
     // goes back to where the player left it.
     const std::optional<QPoint> actual = x11::ClientPosition(this);
@@ -289,6 +295,21 @@ void TForm::moveEvent(QMoveEvent* event) {
     TWinControl::moveEvent(event);
     // Only the window manager moves a hidden window by itself; the program's own moves stand.
     if (!isVisible()) movedWhileHidden_ = event->spontaneous();
+    // A window without a frame cannot be moved; a window manager that moves
+    // it anyway (KWin ignores the Motif functions) sees it go back once the
+    // player lets go.
+    if (isVisible() && event->spontaneous() && home_ && pos() != *home_ && !homing_.isActive())
+        homing_.start(kHomingMs);
+}
+
+void TForm::GoHome() {
+    if (!home_ || !isVisible() || pos() == *home_ || homingTries_++ >= kHomingTries) {
+        homing_.stop();
+        homingTries_ = 0;
+        return;
+    }
+    if (x11::PointerButtonDown()) return;
+    if (!x11::MoveAsPlayer(this, *home_)) setGeometry(QRect(*home_, size()));
 }
 
 void TForm::Hide() {

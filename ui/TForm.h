@@ -5,6 +5,7 @@
 // click handlers, bound by name, and nothing else.
 
 #include <QImage>
+#include <QTimer>
 #include <optional>
 #include <string>
 #include <utility>
@@ -87,6 +88,7 @@ private:
     void PlaceOnFirstShowing();
     void PrepareMapping();
     void AfterMapping();
+    void GoHome();
     void SetMotifHints(bool mapping);
     [[noreturn]] void MissingHandler(const TControl& control) const;
     [[noreturn]] void MissingElement(std::string_view name) const;
@@ -107,6 +109,10 @@ private:
     bool watchingExposure_ = false;
     bool movedWhileHidden_ = false;
     bool activateOnMapping_ = false;
+    // Where a window without a frame belongs, and the timer that takes it back there.
+    std::optional<QPoint> home_;
+    QTimer homing_;
+    int homingTries_ = 0;
     int mappingChecks_ = 0;
     bool placedWithoutExtents_ = false;
 };

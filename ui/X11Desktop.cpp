@@ -198,6 +198,15 @@ bool Activate(QWidget* window) {
     return true;
 }
 
+bool PointerButtonDown() {
+    xcb_connection_t* c = Connection();
+    if (!c) return false;
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr), &std::free);
+    constexpr uint16_t kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+    return reply && (reply->mask & kButtons);
+}
+
 std::optional<QPoint> ClientPosition(QWidget* window) {
     xcb_connection_t* c = Connection();
     if (!c) return std::nullopt;

@@ -66,6 +66,9 @@ bool MoveAsPlayer(QWidget* window, QPoint clientPosition);
 // False where the window manager does not offer that request.
 bool Activate(QWidget* window);
 
+// Whether a pointer button is held down (the player drags something).
+bool PointerButtonDown();
+
 // Where the X server has the window's client area now, in root coordinates.
 std::optional<QPoint> ClientPosition(QWidget* window);
 
