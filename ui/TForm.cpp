@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QScreen>
 #include <QTimer>
@@ -345,6 +346,17 @@ void TForm::closeEvent(QCloseEvent* event) {
     // The host hides a secondary window or ends the program; Qt does neither.
     event->ignore();
     CurrentFormHost()->CloseRequested(*this);
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+    // Without a window manager no window has a title bar or a close command:
+    // Escape closes a secondary window there (the main menu has its Quit sphere).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        CurrentFormHost()->MainForm() != this && x11::Available() && x11::WindowManagerName().empty()) {
+        Close();
+        return;
+    }
+    TWinControl::keyPressEvent(event);
 }
 
 bool TForm::focusNextPrevChild(bool next) {

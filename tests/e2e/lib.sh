@@ -57,7 +57,7 @@ e2e_exit_on_signals() {
 }
 
 # e2e_desktop_start SCREEN [WM]: Xvfb at SCREEN with a window manager (openbox unless WM names one of
-# openbox, xfwm4, kwin, mutter) and a session bus of its own, their files in E2E_TMP, and the environment the
+# openbox, xfwm4, kwin, mutter, or none) and a session bus of its own, their files in E2E_TMP, and the environment the
 # program runs in there: folders of its own, no Wayland, none of Qt's platform or scaling choices.
 e2e_desktop_start() {
     local wm=${2:-openbox}
@@ -69,6 +69,7 @@ e2e_desktop_start() {
     case $wm in
         openbox) e2e_start_openbox "$E2E_TMP" ;;
         xfwm4 | kwin | mutter) e2e_start_wm "$wm" "$E2E_TMP" ;;
+        none) ;;
         *) e2e_die "unknown window manager '$wm' (openbox, xfwm4, kwin, mutter)" ;;
     esac
 }
@@ -112,6 +113,17 @@ e2e_wm_ready() {
     [[ -n $check ]] || return 1
     xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q "= \"$E2E_WM_NAME\"\$" || return 1
     xprop -root -notype _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW
+}
+
+# The window manager of a test: a "# wm: NAME" line in the script, else $E2E_WM, else openbox.
+e2e_wm_of() {  # SCRIPT
+    local line
+    line=$(grep -m1 -E '^#[[:space:]]*wm:[[:space:]]*[a-z0-9]+[[:space:]]*$' "$1" || true)
+    if [[ -n $line ]]; then
+        echo "${line##*:}" | tr -d '[:space:]'
+    else
+        echo "${E2E_WM:-openbox}"
+    fi
 }
 
 # The screen size of a test: a "# screen: WxHxD" line in the script, else $E2E_SCREEN, else 1024x768x24.
