@@ -110,6 +110,7 @@ for title in Fly Controls; do
     fx=$(centred "$screenW" "$outerW") fy=$(centred "$screenH" "$outerH")
     check "$title client area at the centred frame ($fx,$fy, outer ${outerW}x${outerH}) + the extents" \
         wait_client_at "$id" "$((fx + left)) $((fy + top))"
+    check_not "$title is not maximised" grep -q MAXIMIZED <<<"$(window_net_state "$id")"
     frame=$(window_frame "$id")
     framePlace=$(window_frame_geometry "$id" | cut -d' ' -f1-2)
     close_window "$id" || e2e_fail "$title hidden by a close"
