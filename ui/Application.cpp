@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "graphics/Graphics.h"
 #include "ui/X11Desktop.h"
@@ -173,8 +174,20 @@ void TApplication::CloseRequested(TForm& form) {
 }
 
 void TApplication::WindowActivated(TForm& form) {
+    TForm* before = recentlyActive_.empty() ? nullptr : recentlyActive_.back();
     std::erase(recentlyActive_, &form);
     recentlyActive_.push_back(&form);
+    // The taskbar entry is the main window's: a taskbar activates it when
+    // another window of the program is active. The program's entry then
+    // minimises the program, as it does when the main window is active.
+    if (&form == MainForm() && before && before != &form && before->isVisible() && x11::PointerOverDock()) {
+        form.showMinimized();
+        return;
+    }
+    // A window manager that restores the program activates the main window,
+    // possibly after the program has asked for the window that was on top.
+    if (TForm* top = std::exchange(topWhenRestored_, nullptr); top && top != &form && top->isVisible())
+        top->BringToFront();
 }
 
 void TApplication::ActivateTopmostWindow() {
@@ -208,6 +221,7 @@ void TApplication::WindowStateChanged(TForm& form) {
 }
 
 void TApplication::MinimiseProgram() {
+    topWhenRestored_ = nullptr;
     if (!hiddenByMinimise_.empty()) return;
     const std::vector<WId> stacking = x11::StackingOrder();
     auto depth = [&](TForm* form) {
@@ -230,6 +244,7 @@ void TApplication::RestoreProgram() {
         if (form != MainForm()) form->MakeVisible();
     for (TForm* form : order) form->raise();
     order.back()->BringToFront();
+    topWhenRestored_ = order.back() == MainForm() ? nullptr : order.back();
 }
 
 void TApplication::HandleException(const std::exception& error) {

@@ -198,6 +198,29 @@ bool Activate(QWidget* window) {
     return true;
 }
 
+bool PointerOverDock() {
+    xcb_connection_t* c = Connection();
+    if (!c) return false;
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr), &std::free);
+    if (!reply || !reply->child) return false;
+    const xcb_atom_t type = Atom(c, "_NET_WM_WINDOW_TYPE"), dock = Atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    const xcb_window_t root = Root(c);
+    for (xcb_window_t client :
+         Values<xcb_window_t>(GetProperty(c, root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))) {
+        const auto types = Values<xcb_atom_t>(GetProperty(c, client, type, XCB_ATOM_ATOM));
+        if (std::find(types.begin(), types.end(), dock) == types.end()) continue;
+        // The panel itself, or the frame a window manager has put around it.
+        for (xcb_window_t w = client; w && w != root;) {
+            if (w == reply->child) return true;
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr), &std::free);
+            w = tree ? tree->parent : 0;
+        }
+    }
+    return false;
+}
+
 bool PointerButtonDown() {
     xcb_connection_t* c = Connection();
     if (!c) return false;

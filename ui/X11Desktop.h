@@ -66,6 +66,10 @@ bool MoveAsPlayer(QWidget* window, QPoint clientPosition);
 // False where the window manager does not offer that request.
 bool Activate(QWidget* window);
 
+// Whether the pointer lies over a dock (a panel with a taskbar) rather than
+// over an ordinary window or the desktop.
+bool PointerOverDock();
+
 // Whether a pointer button is held down (the player drags something).
 bool PointerButtonDown();
 
