@@ -180,7 +180,8 @@ void TApplication::WindowActivated(TForm& form) {
     // The taskbar entry is the main window's: a taskbar activates it when
     // another window of the program is active. The program's entry then
     // minimises the program, as it does when the main window is active.
-    if (&form == MainForm() && before && before != &form && before->isVisible() && x11::PointerOverDock()) {
+    if (&form == MainForm() && !restoring_ && before && before != &form && before->isVisible() &&
+        x11::PointerOverDock()) {
         form.showMinimized();
         return;
     }
@@ -220,6 +221,10 @@ void TApplication::WindowStateChanged(TForm& form) {
     }
 }
 
+namespace {
+constexpr int kRestoreSettleMs = 1000;
+}  // namespace
+
 void TApplication::MinimiseProgram() {
     topWhenRestored_ = nullptr;
     if (!hiddenByMinimise_.empty()) return;
@@ -245,6 +250,9 @@ void TApplication::RestoreProgram() {
     for (TForm* form : order) form->raise();
     order.back()->BringToFront();
     topWhenRestored_ = order.back() == MainForm() ? nullptr : order.back();
+    // The activations that follow a restore from the taskbar are the restore's, not a new click.
+    restoring_ = true;
+    QTimer::singleShot(kRestoreSettleMs, quitter_.get(), [this] { restoring_ = false; });
 }
 
 void TApplication::HandleException(const std::exception& error) {

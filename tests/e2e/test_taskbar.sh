@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's one entry on a real taskbar (tint2): a click while a secondary window is active minimises
-# the program (every window vanishes) as a click while the main window is active does; restoring brings
-# every window back where it was.
+# the program (every window vanishes) as a click while the main window is active does; the next click
+# brings every window back where it was.
 # screen: 1280x1024x24
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -45,10 +45,8 @@ entry_button
 check "a click on the entry while Fly is active minimises the program" \
     e2e_poll "$E2E_WAIT_SECONDS" window_iconic "$KOVRA_MAIN"
 check "Fly vanishes with it" window_wait_hidden "$fly"
-# Restored through the window manager's activation, which is what the entry asks for: a second click on
-# tint2's entry does not yet come through under this openbox set-up (see the README).
-wmctrl -i -a "$KOVRA_MAIN"
-check "restoring brings the main window back" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$KOVRA_MAIN"
+entry_button
+check "a second click restores the main window" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$KOVRA_MAIN"
 check "and Fly" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
 check_eq "Fly is back where it was" "$left" "$(window_geometry "$fly" | cut -d' ' -f1-2)"
 entry_button
