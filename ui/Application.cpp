@@ -140,6 +140,8 @@ void TApplication::Terminate() {
 }
 
 void TApplication::DestroyForms() {
+    recentlyActive_.clear();
+    topWhenRestored_ = nullptr;
     // All windows vanish at once, then go in the reverse of their creation.
     for (const Registered& entry : forms_) entry.form->hide();
     while (!forms_.empty()) {
@@ -152,7 +154,9 @@ void TApplication::DestroyForms() {
 
 std::optional<WId> TopmostOf(const std::vector<WId>& candidates, const std::vector<WId>& stacking,
                              const std::vector<WId>& recent) {
-    auto candidate = [&](WId id) { return std::find(candidates.begin(), candidates.end(), id) != candidates.end(); };
+    auto candidate = [&](WId id) {
+        return std::find(candidates.begin(), candidates.end(), id) != candidates.end();
+    };
     for (const std::vector<WId>* order : {&stacking, &recent}) {
         const auto top = std::find_if(order->rbegin(), order->rend(), candidate);
         if (top != order->rend()) return *top;

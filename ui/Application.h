@@ -71,8 +71,8 @@ private:
     std::vector<Registered> forms_;
     std::vector<TForm*> hiddenByMinimise_;  // bottom to top
     std::vector<TForm*> recentlyActive_;    // oldest first
-    TForm* topWhenRestored_ = nullptr;
-    bool restoring_ = false;      // to activate once the main window is, after a restore
+    TForm* topWhenRestored_ = nullptr;  // to activate once the main window is, after a restore
+    bool restoring_ = false;            // the activations of a restore are under way
     bool terminating_ = false;
 };
 

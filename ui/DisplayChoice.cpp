@@ -18,9 +18,13 @@ std::optional<std::string> Env(const char* name) {
     return std::string(value);
 }
 
-std::string Named(const std::optional<std::string>& display) { return display ? "'" + *display + "'" : "(unset)"; }
+std::string Named(const std::optional<std::string>& display) {
+    return display ? "'" + *display + "'" : "(unset)";
+}
 
-std::string NoX11(const DisplayEnvironment& env) { return "cannot open the X display " + Named(env.x11Display); }
+std::string NoX11(const DisplayEnvironment& env) {
+    return "cannot open the X display " + Named(env.x11Display);
+}
 
 std::string NoWayland(const DisplayEnvironment& env) {
     return "cannot connect to the Wayland display " + Named(env.waylandDisplay.value_or("wayland-0"));

@@ -212,7 +212,8 @@ void TForm::CreateNativeWindow() {
     // the move of a native window, and Qt asks the X server for the new place
     // before the first paint. Only a window without a frame knows its place
     // before the window manager has seen it.
-    if (position_ == poScreenCenter && borderStyle_ == bsNone) setGeometry(QRect(FirstShowingPlace(), size()));
+    if (position_ == poScreenCenter && borderStyle_ == bsNone)
+        setGeometry(QRect(FirstShowingPlace(), size()));
     winId();
     SetMotifHints(false);
 }
@@ -299,12 +300,12 @@ void TForm::moveEvent(QMoveEvent* event) {
     // A window without a frame cannot be moved; a window manager that moves
     // it anyway (KWin ignores the Motif functions) sees it go back once the
     // player lets go.
-    if (isVisible() && event->spontaneous() && home_ && pos() != *home_ && !homing_.isActive())
+    if (isVisible() && event->spontaneous() && home_ && geometry().topLeft() != *home_ && !homing_.isActive())
         homing_.start(kHomingMs);
 }
 
 void TForm::GoHome() {
-    if (!home_ || !isVisible() || pos() == *home_ || homingTries_++ >= kHomingTries) {
+    if (!home_ || !isVisible() || geometry().topLeft() == *home_ || homingTries_++ >= kHomingTries) {
         homing_.stop();
         homingTries_ = 0;
         return;

@@ -64,13 +64,15 @@ Learnt& Knowledge(xcb_connection_t* c) {
     if (wm != learnt.wm || learnt.supported.empty()) {
         learnt = Learnt{};
         learnt.wm = wm;
-        learnt.supported = Values<xcb_atom_t>(GetProperty(c, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM));
+        learnt.supported =
+            Values<xcb_atom_t>(GetProperty(c, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM));
     }
     return learnt;
 }
 
 std::optional<QMargins> ReadExtents(xcb_connection_t* c, xcb_window_t id) {
-    const auto values = Values<uint32_t>(GetProperty(c, id, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL));
+    const auto values =
+        Values<uint32_t>(GetProperty(c, id, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL));
     if (values.size() != 4) return std::nullopt;
     return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
 }
@@ -96,7 +98,8 @@ bool Supports(const char* atom) {
     xcb_connection_t* c = Connection();
     if (!c) return false;
     const Learnt& learnt = Knowledge(c);
-    return std::find(learnt.supported.begin(), learnt.supported.end(), Atom(c, atom)) != learnt.supported.end();
+    return std::find(learnt.supported.begin(), learnt.supported.end(), Atom(c, atom)) !=
+           learnt.supported.end();
 }
 
 std::string WindowManagerName() {
@@ -173,7 +176,8 @@ void SetMotifHints(QWidget* window, const MotifHints& hints) {
     xcb_connection_t* c = Connection();
     if (!c) return;
     constexpr uint32_t kFunctionsGiven = 1, kDecorationsGiven = 2;
-    const uint32_t values[5] = {kFunctionsGiven | kDecorationsGiven, hints.functions, hints.decorations, 0, 0};
+    const uint32_t values[5] = {kFunctionsGiven | kDecorationsGiven, hints.functions, hints.decorations, 0,
+                                0};
     const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom, atom, 32, 5, values);
     xcb_flush(c);
