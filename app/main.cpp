@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TApplication application(argc, argv);
+    ForgetChosenPlatform();
     try {
         Application->Initialize();
         CreateForms();

@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
+
+bool platformSetHere = false;
 
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -85,6 +88,13 @@ DisplayEnvironment CurrentDisplayEnvironment() {
 std::optional<std::string> PrepareDisplay() {
     const DisplayChoice choice = ChooseDisplay(CurrentDisplayEnvironment());
     if (!choice.error.empty()) return choice.error;
-    if (!choice.platform.empty()) setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
+    if (!choice.platform.empty()) {
+        setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
+        platformSetHere = true;
+    }
     return std::nullopt;
+}
+
+void ForgetChosenPlatform() {
+    if (std::exchange(platformSetHere, false)) unsetenv("QT_QPA_PLATFORM");
 }

@@ -30,3 +30,6 @@ DisplayEnvironment CurrentDisplayEnvironment();
 
 // Sets QT_QPA_PLATFORM as chosen; returns the error when there is no display.
 std::optional<std::string> PrepareDisplay();
+// Once Qt has started: takes back a QT_QPA_PLATFORM that the program set
+// itself, so that programs it starts choose for themselves.
+void ForgetChosenPlatform();
