@@ -1,6 +1,7 @@
 // Stands in for a started program in the launch tests: writes what it was started with to the file
-// named by $KOVRA_PROBE_RECORD, then waits for SIGUSR1 and writes "<record>.after" to show that it
-// was still running. Values are hex-encoded so that any byte survives.
+// named by $KOVRA_PROBE_RECORD (its signal state as the kernel shows it, before it changes any),
+// then waits for SIGUSR1 and writes "<record>.after" to show that it was still running. Values are
+// hex-encoded so that any byte survives.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -59,7 +60,26 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+// The "SigBlk", "SigIgn" and "SigCgt" lines of /proc/self/status, as "SigBlk:\t0000...;...".
+std::string SignalState() {
+    std::string state;
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return "?";
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        const std::string text = line;
+        if (text.rfind("SigBlk:", 0) == 0 || text.rfind("SigIgn:", 0) == 0 || text.rfind("SigCgt:", 0) == 0) {
+            state += text.substr(0, text.size() - 1) + ';';
+        }
+    }
+    std::fclose(status);
+    return state;
+}
+
 int main(int argc, char** argv) {
+    const std::string signalState = SignalState();
     sigset_t release;
     sigemptyset(&release);
     sigaddset(&release, SIGUSR1);
@@ -67,6 +87,7 @@ int main(int argc, char** argv) {
 
     std::string record;
     Put(record, "fds", OpenDescriptors());  // before this program opens anything itself
+    Put(record, "signals", signalState);
     for (int i = 0; i < argc; ++i) {
         Put(record, "arg", argv[i]);
     }
