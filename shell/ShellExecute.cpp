@@ -128,11 +128,11 @@ std::string ListArchitectures(const std::vector<std::string>& folders) {
 // The advice for each architecture that Debian's wine can lack.
 std::string InstallAdvice(const Architecture& architecture) {
     if (architecture.machine == 0x14c) {
-        return "On Debian, 32-bit support comes with the package wine32. As root: "
+        return "On Debian, 32-bit support comes with the package wine32. As root:\n"
                "dpkg --add-architecture i386 && apt update && apt install wine32:i386";
     }
     if (architecture.machine == 0x8664) {
-        return "On Debian, 64-bit support comes with the package wine64. As root: apt install wine64";
+        return "On Debian, 64-bit support comes with the package wine64. As root:\napt install wine64";
     }
     return "";
 }
@@ -143,8 +143,8 @@ bool PlanWindowsProgram(LaunchResult& result, std::string& program) {
     program = FindOnPath("wine");
     if (program.empty()) {
         Fail(result, LaunchFailure::NoWine, 0,
-             "It is a Windows program, and no \"wine\" was found on PATH to run it. "
-             "On Debian, wine comes with the package wine. As root: apt install wine");
+             "It is a Windows program, and no \"wine\" was found on PATH to run it.\n\n"
+             "On Debian, wine comes with the package wine. As root:\napt install wine");
         return false;
     }
     result.machine = WindowsMachine(result.mappedFile);
@@ -373,8 +373,12 @@ LaunchResult Launch(const char* operation, const char* file, const char* paramet
 std::string LaunchErrorText(const LaunchResult& result) {
     const std::string mapped =
         result.mappedDirectory.empty() ? "(no place on this system)" : result.mappedDirectory;
+    // A reason of several paragraphs ends in a command or in the lines a program wrote: those stay as
+    // they are, where a full stop would only be in the way of copying them.
+    const bool asWritten = result.reason.find("\n\n") != std::string::npos || result.reason.empty() ||
+                           result.reason.back() == '.';
     return "Cannot start \"" + result.file + "\".\n\n" + "Folder: " + result.directory + "\n" +
-           "On this system: " + mapped + "\n\n" + result.reason + ".";
+           "On this system: " + mapped + "\n\n" + result.reason + (asWritten ? "" : ".");
 }
 
 void ShowLaunchError(QWidget* owner, const LaunchResult& result) {

@@ -514,11 +514,16 @@ TEST_P(ShellErrorTextTest, TheReasonNamesTheCause) {
     ASSERT_FALSE(result.started) << "it started: " << result.argv[0];
     EXPECT_EQ(result.failure, c.failure);
     EXPECT_EQ(result.reason, c.reason);
-    EXPECT_NE(shell::LaunchErrorText(result).find(result.reason + "."), std::string::npos);
+    // The box ends in a full stop, unless its last paragraph is a command or lines a program wrote.
+    const std::string text = shell::LaunchErrorText(result);
+    const bool asWritten = c.reason.find("\n\n") != std::string::npos || c.reason.back() == '.';
+    const std::string tail = "\n\n" + c.reason + (asWritten ? "" : ".");
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 const char* const kWine32Advice =
-    "On Debian, 32-bit support comes with the package wine32. As root: dpkg --add-architecture i386 && apt "
+    "On Debian, 32-bit support comes with the package wine32. As root:\ndpkg --add-architecture i386 && apt "
     "update && apt install wine32:i386";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -544,8 +549,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NoWine",
                  [](const std::string& root) { MakeProgram(root, "fly.exe", WindowsProgram(0x8664), 0644); },
                  "fly.exe", "prefix", LaunchFailure::NoWine,
-                 "It is a Windows program, and no \"wine\" was found on PATH to run it. On Debian, wine comes "
-                 "with the package wine. As root: apt install wine"},
+                 "It is a Windows program, and no \"wine\" was found on PATH to run it.\n\nOn Debian, wine "
+                 "comes with the package wine. As root:\napt install wine"},
         TextCase{"ThirtyTwoBitOnSixtyFourBitWine",
                  [](const std::string& root) {
                      MakeProgram(root, "fly.exe", WindowsProgram(0x14c), 0644);
@@ -562,7 +567,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
                  "It is a 64-bit Windows program, and the wine installed here runs only 32-bit ones.\n\nOn "
-                 "Debian, 64-bit support comes with the package wine64. As root: apt install wine64"},
+                 "Debian, 64-bit support comes with the package wine64. As root:\napt install wine64"},
         TextCase{"ArmOnIntelWine",
                  [](const std::string& root) {
                      MakeProgram(root, "fly.exe", WindowsProgram(0xaa64), 0644);
