@@ -57,6 +57,7 @@ start_and_open_fly() {
 }
 
 program_windows() { xdotool search --all --onlyvisible --pid "$KOVRA_PID" 2>/dev/null | paste -sd ' '; }
+windows_gone_or_ended() { [[ -z $(program_windows) ]] || kovra_ended; }
 
 # ---------------------------------------------------------------------------------------------------
 e2e_section "both launch buttons start the Windows simulator through wine"
@@ -82,8 +83,9 @@ while IFS='|' read -r what probe folder which line cwd; do
     start_and_open_fly
     # shellcheck disable=SC2086
     click_at "$FLY" ${button[$which]}
-    check "$what: every window of the program is gone at once" e2e_poll "$E2E_WAIT_SECONDS" \
-        e2e_quiet test -z "$(program_windows)"
+    # The watch keeps the program for two seconds after the click: its windows must be gone before that.
+    e2e_poll "$E2E_WAIT_SECONDS" windows_gone_or_ended || true
+    check "$what: every window of the program is gone while it still watches the start" kovra_running
     if kovra_wait_exit 20; then
         check_eq "$what: the program ends with code 0" 0 "$KOVRA_EXIT"
     else
