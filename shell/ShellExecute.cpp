@@ -290,7 +290,10 @@ std::vector<std::string> WineArchitectures(const std::string& wine) {
     for (const char* lib : {"lib", "lib64", "lib32"}) {
         folders.push_back(prefix / lib / "wine");
         for (const auto& entry : std::filesystem::directory_iterator(prefix / lib, ignored)) {
-            if (entry.is_directory(ignored)) folders.push_back(entry.path() / "wine");
+            // Multiarch folders only, such as x86_64-linux-gnu.
+            if (entry.path().filename().string().find("-linux") != std::string::npos && entry.is_directory(ignored)) {
+                folders.push_back(entry.path() / "wine");
+            }
         }
     }
     std::vector<std::string> runs;

@@ -189,10 +189,11 @@ struct OutputTail {
     }
 };
 
-// Copies what is waiting in the pipe to our standard error and the tail; false at end of file.
+// Copies what is waiting in the pipe to our standard error and the tail; false at end of file. A
+// bounded number of reads per call, so that a flood of output cannot hold the watch up.
 bool PassOutput(int outputFd, OutputTail* tail, int waitMs) {
     pollfd ready{outputFd, POLLIN, 0};
-    while (poll(&ready, 1, waitMs) > 0) {
+    for (int reads = 0; reads < 16 && poll(&ready, 1, waitMs) > 0; ++reads) {
         char chunk[4096];
         const ssize_t got = read(outputFd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
