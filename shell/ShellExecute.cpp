@@ -36,7 +36,8 @@ void Fail(LaunchResult& result, LaunchFailure failure, int error, const std::str
 // The causes that an errno from looking a name up stands for, the same for folders and files.
 bool FailForLookupError(LaunchResult& result, int error, const char* what) {
     if (error == ENAMETOOLONG) {
-        Fail(result, LaunchFailure::NameTooLong, error, std::string("The ") + what + " name is too long here");
+        Fail(result, LaunchFailure::NameTooLong, error,
+             std::string("The ") + what + " name is too long here");
     } else if (error == ELOOP) {
         Fail(result, LaunchFailure::LinkLoop, error,
              std::string("The ") + what + " name leads into a loop of symbolic links");
@@ -153,10 +154,11 @@ bool PlanWindowsProgram(LaunchResult& result, std::string& program) {
     if (architecture != nullptr && !runs.empty() &&
         std::find(runs.begin(), runs.end(), architecture->folder) == runs.end()) {
         std::string reason = "It is a " + std::string(architecture->words) +
-                             " Windows program, and the wine installed here runs only " + ListArchitectures(runs) +
-                             " ones";
+                             " Windows program, and the wine installed here runs only " +
+                             ListArchitectures(runs) + " ones";
         const std::string advice = InstallAdvice(*architecture);
-        Fail(result, LaunchFailure::WrongArchitecture, 0, advice.empty() ? reason : reason + ".\n\n" + advice);
+        Fail(result, LaunchFailure::WrongArchitecture, 0,
+             advice.empty() ? reason : reason + ".\n\n" + advice);
         return false;
     }
     result.throughWine = true;
@@ -165,7 +167,7 @@ bool PlanWindowsProgram(LaunchResult& result, std::string& program) {
 }
 
 bool IsNativeProgram(const std::string& head) {
-    return head.rfind("\x7f" "ELF", 0) == 0 || head.rfind("#!", 0) == 0;
+    return head.rfind("\177ELF", 0) == 0 || head.rfind("#!", 0) == 0;
 }
 
 // Decides what to run; false with the failure set when there is nothing that can be run.
@@ -175,7 +177,8 @@ bool PlanCommand(LaunchResult& result, const std::vector<std::string>& args, std
         const int error = errno;
         struct stat link {};
         if (error == ENOENT && lstat(result.mappedFile.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            Fail(result, LaunchFailure::BrokenLink, 0, "The file is a symbolic link to something that does not exist");
+            Fail(result, LaunchFailure::BrokenLink, 0,
+                 "The file is a symbolic link to something that does not exist");
         } else if (!FailForLookupError(result, error, "file")) {
             Fail(result, LaunchFailure::NoSuchFile, error, "The file was not found");
         }
@@ -196,7 +199,8 @@ bool PlanCommand(LaunchResult& result, const std::vector<std::string>& args, std
     } else {
         if (access(result.mappedFile.c_str(), X_OK) != 0) {
             if (IsNativeProgram(head)) {
-                Fail(result, LaunchFailure::NotExecutable, errno, "It is a program of this system, but it may not be run");
+                Fail(result, LaunchFailure::NotExecutable, errno,
+                     "It is a program of this system, but it may not be run");
             } else {
                 Fail(result, LaunchFailure::NotAProgram, 0,
                      "The file is neither a Windows program nor marked as a program of this system");
@@ -247,8 +251,8 @@ std::string LastLines(const std::string& output, bool dropWine32Hint) {
 std::string HowItEnded(int status) {
     if (WIFSIGNALED(status)) {
         const char* name = sigabbrev_np(WTERMSIG(status));
-        return std::string("it was killed by signal ") + (name != nullptr ? std::string("SIG") + name : "") + " (" +
-               std::to_string(WTERMSIG(status)) + ")";
+        return std::string("it was killed by signal ") + (name != nullptr ? std::string("SIG") + name : "") +
+               " (" + std::to_string(WTERMSIG(status)) + ")";
     }
     return "its exit code was " + std::to_string(WEXITSTATUS(status));
 }
@@ -291,7 +295,8 @@ std::vector<std::string> WineArchitectures(const std::string& wine) {
         folders.push_back(prefix / lib / "wine");
         for (const auto& entry : std::filesystem::directory_iterator(prefix / lib, ignored)) {
             // Multiarch folders only, such as x86_64-linux-gnu.
-            if (entry.path().filename().string().find("-linux") != std::string::npos && entry.is_directory(ignored)) {
+            if (entry.path().filename().string().find("-linux") != std::string::npos &&
+                entry.is_directory(ignored)) {
                 folders.push_back(entry.path() / "wine");
             }
         }
@@ -299,8 +304,8 @@ std::vector<std::string> WineArchitectures(const std::string& wine) {
     std::vector<std::string> runs;
     for (const Architecture& architecture : kArchitectures) {
         for (const std::filesystem::path& folder : folders) {
-            if (std::filesystem::is_regular_file(folder / (std::string(architecture.folder) + "-windows") / "ntdll.dll",
-                                                 ignored)) {
+            if (std::filesystem::is_regular_file(
+                    folder / (std::string(architecture.folder) + "-windows") / "ntdll.dll", ignored)) {
                 runs.emplace_back(architecture.folder);
                 break;
             }
@@ -317,7 +322,8 @@ bool JudgeStart(LaunchResult& result, int timeoutMs) {
     if (!failed) return false;
     const std::string lines = LastLines(verdict.output, result.machine != 0x14c);
     const std::string who = result.throughWine ? "Wine" : "The program";
-    std::string reason = "It ended right after it was started, so it is not running: " + HowItEnded(verdict.status);
+    std::string reason =
+        "It ended right after it was started, so it is not running: " + HowItEnded(verdict.status);
     reason += lines.empty() ? ". " + who + " wrote nothing about it" : ". " + who + " wrote:\n\n" + lines;
     result.started = false;
     Fail(result, LaunchFailure::EndedAtStart, 0, reason);

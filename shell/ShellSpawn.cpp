@@ -76,7 +76,8 @@ void ResetSignals() {
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     for (int signal = 1; signal < NSIG; ++signal) {
-        sigaction(signal, &standard, nullptr);  // fails harmlessly for SIGKILL, SIGSTOP and the C library's own
+        sigaction(signal, &standard,
+                  nullptr);  // fails harmlessly for SIGKILL, SIGSTOP and the C library's own
     }
     sigset_t none;
     sigemptyset(&none);
@@ -368,7 +369,7 @@ SpawnResult SpawnDetached(const std::string& program, const std::vector<std::str
         result.error = errno;
         return result;
     }
-    const ChildPlan plan{program.c_str(), args.data(), environ, directory.c_str(), report[1],
+    const ChildPlan plan{program.c_str(),   args.data(),         environ, directory.c_str(), report[1],
                          DescriptorLimit(), std::max(watchMs, 0)};
 
     // No handler of ours may run in the children before they have reset the dispositions.

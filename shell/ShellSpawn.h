@@ -13,9 +13,9 @@ constexpr int kStartWatchMs = 2000;
 
 struct SpawnResult {
     bool started = false;
-    pid_t pid = -1;      // the started program's process id
-    int error = 0;       // errno of the step that failed
-    int watchFd = -1;    // read end of the watcher's reports, owned by the caller (AwaitStartVerdict)
+    pid_t pid = -1;    // the started program's process id
+    int error = 0;     // errno of the step that failed
+    int watchFd = -1;  // read end of the watcher's reports, owned by the caller (AwaitStartVerdict)
 };
 
 // Runs `program` (an absolute path) with exactly `argv`, never through a shell, in the folder
@@ -42,8 +42,8 @@ struct StartVerdict {
         Unknown,  // the watcher went away or did not answer in time
     };
     Outcome outcome = Outcome::Unknown;
-    int status = 0;        // wait status (WIFEXITED / WIFSIGNALED) when Ended
-    std::string output;    // the end of what the program wrote on descriptor 2 during the watch
+    int status = 0;      // wait status (WIFEXITED / WIFSIGNALED) when Ended
+    std::string output;  // the end of what the program wrote on descriptor 2 during the watch
 };
 
 // Waits for the watcher's verdict on `watchFd`, at most `timeoutMs` beyond the watch, and closes it.

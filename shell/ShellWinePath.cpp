@@ -238,7 +238,7 @@ MappedPath Resolve(const Location& location, bool lastIsFile) {
     const bool rootMustBeFolder = !(lastIsFile && location.parts.empty());
     const EntryState root = Inspect(mapped.path, rootMustBeFolder);
     if (!root.fits) {
-        mapped.error = root.error != 0    ? PathError::Unreachable
+        mapped.error = root.error != 0   ? PathError::Unreachable
                        : root.brokenLink ? PathError::BrokenLink
                                          : PathError::NotFound;
         mapped.systemError = root.error != 0 ? root.error : root.exists ? ENOTDIR : ENOENT;

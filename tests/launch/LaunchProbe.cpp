@@ -78,6 +78,26 @@ std::string SignalState() {
     return state;
 }
 
+// The controlling terminal's device number (field 7 of /proc/self/stat): 0 for none.
+std::string ControllingTerminal() {
+    FILE* stat = std::fopen("/proc/self/stat", "r");
+    if (stat == nullptr) {
+        return "?";
+    }
+    char text[1024] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    const std::string line(text, got);
+    const size_t close = line.rfind(')');
+    int field = 3;  // the field that follows the blank at pos
+    size_t pos = close + 1;
+    while (pos < line.size() && field < 7) {
+        pos = line.find(' ', pos + 1);
+        ++field;
+    }
+    return pos >= line.size() ? "?" : line.substr(pos + 1, line.find(' ', pos + 1) - pos - 1);
+}
+
 int main(int argc, char** argv) {
     const std::string signalState = SignalState();
     sigset_t release;
@@ -95,6 +115,7 @@ int main(int argc, char** argv) {
     Put(record, "cwd", getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?");
     Put(record, "pid", std::to_string(getpid()));
     Put(record, "sid", std::to_string(getsid(0)));
+    Put(record, "tty", ControllingTerminal());
     for (char** entry = environ; *entry != nullptr; ++entry) {
         Put(record, "env", *entry);
     }

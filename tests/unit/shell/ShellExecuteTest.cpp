@@ -46,6 +46,7 @@ struct ProbeRecord {
     std::string signalState;  // the probe's SigBlk, SigIgn and SigCgt lines from /proc
     pid_t pid = -1;
     pid_t sid = -1;
+    std::string tty;  // the controlling terminal's device number
     std::vector<std::string> env;
 };
 
@@ -96,6 +97,8 @@ ProbeRecord ReadRecord(const std::string& path) {
             record.pid = std::stoi(value);
         } else if (key == "sid") {
             record.sid = std::stoi(value);
+        } else if (key == "tty") {
+            record.tty = value;
         }
     }
     return record;
@@ -184,6 +187,9 @@ TEST_F(ShellLaunchTest, StartsADetachedProgramWithOnlyTheStandardDescriptors) {
     EXPECT_EQ(record.fds, "0,1,2,");
     EXPECT_NE(record.sid, getsid(0));
     EXPECT_GT(record.sid, 0);
+    // No controlling terminal, and not the session's leader: opening a terminal cannot make it one.
+    EXPECT_EQ(record.tty, "0");
+    EXPECT_NE(record.sid, record.pid);
     std::vector<std::string> ours = OurEnvironment();
     std::vector<std::string> theirs = record.env;
     std::sort(ours.begin(), ours.end());
@@ -379,8 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LaunchFailure::NotRegularFile, 0},
         FailureCase{"BrokenLink", MakeBrokenLink, nullptr, "fly.exe", "C:\\Kovra\\Links",
                     LaunchFailure::BrokenLink, 0},
-        FailureCase{"LinkLoop", MakeLinkLoop, nullptr, "fly.exe", "C:\\Kovra\\Links",
-                    LaunchFailure::LinkLoop, ELOOP},
+        FailureCase{"LinkLoop", MakeLinkLoop, nullptr, "fly.exe", "C:\\Kovra\\Links", LaunchFailure::LinkLoop,
+                    ELOOP},
         FailureCase{"FileNameTooLong", Nothing, nullptr, kLongName, "C:\\Kovra", LaunchFailure::NameTooLong,
                     ENAMETOOLONG},
         FailureCase{"NoWine", MakeWindowsProgramAndUselessWine, nullptr, "win.exe", "C:\\Kovra",
@@ -480,8 +486,9 @@ void MakeWine(const std::string& root, std::initializer_list<const char*> archit
               const std::string& script = "#!/bin/sh\nexit 0\n") {
     shelltest::MakeFile(root + "/wine/usr/bin/wine", script, 0755);
     for (const char* architecture : architectures) {
-        shelltest::MakeFile(root + "/wine/usr/lib/x86_64-linux-gnu/wine/" + architecture + "-windows/ntdll.dll",
-                            WindowsProgram(0x8664));
+        shelltest::MakeFile(
+            root + "/wine/usr/lib/x86_64-linux-gnu/wine/" + architecture + "-windows/ntdll.dll",
+            WindowsProgram(0x8664));
     }
     // Windows-side folders without ntdll.dll, as the 64-bit-only package leaves one, count for nothing.
     shelltest::MakeFile(root + "/wine/usr/lib/x86_64-linux-gnu/wine/i386-windows/zlib1.dll", "MZ");
@@ -568,26 +575,47 @@ INSTANTIATE_TEST_SUITE_P(
                  "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
                  "It is a 64-bit Windows program, and the wine installed here runs only 32-bit ones.\n\nOn "
                  "Debian, 64-bit support comes with the package wine64. As root:\napt install wine64"},
-        TextCase{"ArmOnIntelWine",
-                 [](const std::string& root) {
-                     MakeProgram(root, "fly.exe", WindowsProgram(0xaa64), 0644);
-                     MakeWine(root, {"i386", "x86_64"});
-                 },
-                 "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
-                 "It is a 64-bit ARM Windows program, and the wine installed here runs only 32-bit and 64-bit "
-                 "ones"},
+        TextCase{
+            "ArmOnIntelWine",
+            [](const std::string& root) {
+                MakeProgram(root, "fly.exe", WindowsProgram(0xaa64), 0644);
+                MakeWine(root, {"i386", "x86_64"});
+            },
+            "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
+            "It is a 64-bit ARM Windows program, and the wine installed here runs only 32-bit and 64-bit "
+            "ones"},
         TextCase{"ExecFormat", MakeGarbageProgram, "broken.exe", "prefix", LaunchFailure::StartFailed,
                  "The program could not be started: Exec format error"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+// Root reads every file: as root the launch runs in a child that has become the user "nobody".
 TEST(ShellErrorText, AnUnreadableWindowsProgramSaysSo) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file: run as another user to see this case";
     shelltest::TempFolder root;
+    chmod(root.Path().c_str(), 0755);
     MakeProgram(root.Path().string(), "fly.exe", WindowsProgram(0x8664), 0311);
     shelltest::ScopedEnv prefix("WINEPREFIX", root / "prefix");
-    const shell::LaunchResult result = shell::Launch(nullptr, "fly.exe", "", "C:\\Kovra");
-    EXPECT_EQ(result.failure, LaunchFailure::Unreadable);
-    EXPECT_EQ(result.reason, "The file cannot be read: Permission denied");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        const shell::LaunchResult result = shell::Launch(nullptr, "fly.exe", "", "C:\\Kovra");
+        const std::string answer = std::to_string(static_cast<int>(result.failure)) + "|" + result.reason;
+        (void)!write(report[1], answer.data(), answer.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string answer;
+    char chunk[512];
+    for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) > 0;)
+        answer.append(chunk, static_cast<size_t>(got));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not become another user";
+    EXPECT_EQ(answer, std::to_string(static_cast<int>(LaunchFailure::Unreadable)) +
+                          "|The file cannot be read: Permission denied");
 }
 
 TEST(ShellWindowsProgram, TheArchitectureComesFromThePeHeader) {
@@ -597,9 +625,9 @@ TEST(ShellWindowsProgram, TheArchitectureComesFromThePeHeader) {
         int machine;
     } cases[] = {{WindowsProgram(0x14c), 0x14c},
                  {WindowsProgram(0x8664), 0x8664},
-                 {WindowsProgram(0), 0},                             // a DOS program: no PE header
-                 {"MZ", 0},                                          // cut short
-                 {WindowsProgram(0x8664).substr(0, 0x43), 0}};       // the PE header cut short
+                 {WindowsProgram(0), 0},                        // a DOS program: no PE header
+                 {"MZ", 0},                                     // cut short
+                 {WindowsProgram(0x8664).substr(0, 0x43), 0}};  // the PE header cut short
     for (const auto& c : cases) {
         shelltest::MakeFile(root / "program.exe", c.bytes);
         EXPECT_EQ(shell::WindowsMachine(root / "program.exe"), c.machine) << c.bytes.size();
@@ -610,7 +638,8 @@ TEST(ShellWindowsProgram, WineArchitecturesComeFromItsLibraryFolders) {
     const struct {
         std::initializer_list<const char*> installed;
         std::vector<std::string> runs;
-    } cases[] = {{{"x86_64"}, {"x86_64"}}, {{"i386"}, {"i386"}}, {{"i386", "x86_64"}, {"i386", "x86_64"}}, {{}, {}}};
+    } cases[] = {
+        {{"x86_64"}, {"x86_64"}}, {{"i386"}, {"i386"}}, {{"i386", "x86_64"}, {"i386", "x86_64"}}, {{}, {}}};
     for (const auto& c : cases) {
         shelltest::TempFolder root;
         MakeWine(root.Path().string(), c.installed);
@@ -644,7 +673,9 @@ protected:
 };
 
 void Ignore(int signal) { ::signal(signal, SIG_IGN); }
-void Catch(int signal) { ::signal(signal, [](int) {}); }
+void Catch(int signal) {
+    ::signal(signal, [](int) {});
+}
 
 TEST_P(ShellSignalTest, TheProgramStartsWithDefaultSignalsAndNothingBlocked) {
     GetParam().apply();
@@ -670,7 +701,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         SignalCase{"StartedUnderNohup", [] { Ignore(SIGHUP), Ignore(SIGINT), Ignore(SIGQUIT); }},
         SignalCase{"ChildrenIgnored", [] { Ignore(SIGCHLD); }},
-        SignalCase{"HandlersOfItsOwn", [] { Catch(SIGTERM), Catch(SIGUSR1), Catch(SIGALRM), Catch(SIGPIPE); }},
+        SignalCase{"HandlersOfItsOwn",
+                   [] { Catch(SIGTERM), Catch(SIGUSR1), Catch(SIGALRM), Catch(SIGPIPE); }},
         SignalCase{"SignalsBlocked",
                    [] {
                        sigset_t all;
@@ -724,7 +756,8 @@ TEST_P(ShellStartWatchTest, AnEarlyEndIsReportedWithWhatItWrote) {
 
 std::string Lines(int from, int to) {
     std::string text;
-    for (int i = from; i <= to; ++i) text += (text.empty() ? "" : "\n") + std::string("line ") + std::to_string(i);
+    for (int i = from; i <= to; ++i)
+        text += (text.empty() ? "" : "\n") + std::string("line ") + std::to_string(i);
     return text;
 }
 
@@ -735,10 +768,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WatchCase{"EndsWithAnError", "echo 'sim: no data file' >&2; exit 3\n", false, true,
                   std::string(kEnded) + "its exit code was 3. The program wrote:\n\nsim: no data file"},
-        WatchCase{"KilledBySignal", "kill -SEGV $$\n", false, true,
-                  std::string(kEnded) + "it was killed by signal SIGSEGV (11). The program wrote nothing about it"},
-        WatchCase{"KeepsTheLastLines", "i=1; while [ $i -le 20 ]; do echo \"line $i\" >&2; i=$((i+1)); done; exit 1\n",
-                  false, true, std::string(kEnded) + "its exit code was 1. The program wrote:\n\n" + Lines(9, 20)},
+        WatchCase{
+            "KilledBySignal", "kill -SEGV $$\n", false, true,
+            std::string(kEnded) + "it was killed by signal SIGSEGV (11). The program wrote nothing about it"},
+        WatchCase{"KeepsTheLastLines",
+                  "i=1; while [ $i -le 20 ]; do echo \"line $i\" >&2; i=$((i+1)); done; exit 1\n", false,
+                  true, std::string(kEnded) + "its exit code was 1. The program wrote:\n\n" + Lines(9, 20)},
         WatchCase{"EndsWellAtOnce", "exit 0\n", false, false, ""},
         WatchCase{"RunsOn", "exec sleep 30\n", false, false, ""},
         // Debian's wine writes its wine32 hint at every start; for a 64-bit program it is noise.
@@ -750,8 +785,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "echo \"wine: '/p' is a 32-bit installation, it cannot support 64-bit applications.\" >&2\n"
                   "exit 1\n",
                   true, true,
-                  std::string(kEnded) + "its exit code was 1. Wine wrote:\n\nwine: '/p' is a 32-bit installation, it "
-                                        "cannot support 64-bit applications."},
+                  std::string(kEnded) +
+                      "its exit code was 1. Wine wrote:\n\nwine: '/p' is a 32-bit installation, it "
+                      "cannot support 64-bit applications."},
         // Wine ends with code 0 when it could not run the program at all (a missing DLL, for one).
         WatchCase{"WineEndsQuietly", "exit 0\n", true, true,
                   std::string(kEnded) + "its exit code was 0. Wine wrote nothing about it"},
@@ -767,10 +803,12 @@ bool FileHas(const std::string& path, const std::string& text) {
 TEST_F(ShellLaunchTest, WhatTheProgramWritesLaterStillReachesTheFrontEndsErrorOutput) {
     // Writes to its standard error before, during and well after the watch and the front end's end; a
     // write into a pipe nobody reads would end it with SIGPIPE.
-    MakeProgram(root_.Path().string(), "talk.exe",
-                "#!/bin/sh\ni=0\nwhile [ $i -lt 40 ]; do echo \"line $i\" >&2 || exit 7; sleep 0.1; i=$((i+1)); "
-                "done\necho ok >'" + (root_ / "done") + "'\n",
-                0755);
+    MakeProgram(
+        root_.Path().string(), "talk.exe",
+        "#!/bin/sh\ni=0\nwhile [ $i -lt 40 ]; do echo \"line $i\" >&2 || exit 7; sleep 0.1; i=$((i+1)); "
+        "done\necho ok >'" +
+            (root_ / "done") + "'\n",
+        0755);
     const std::string frontEndError = root_ / "front-end-stderr";
     const pid_t frontEnd = fork();
     ASSERT_GE(frontEnd, 0);

@@ -101,14 +101,16 @@ protected:
         }
         prefix_ = prefix;
         drive_ = prefix_ + "/drive_c";
-        for (const char* folder : {"Kovra", "KOVRA", "kovra"}) std::filesystem::remove_all(drive_ + "/" + folder);
+        for (const char* folder : {"Kovra", "KOVRA", "kovra"})
+            std::filesystem::remove_all(drive_ + "/" + folder);
     }
     void TearDown() override {
         for (pid_t pid : started_) {
             kill(pid, SIGKILL);
             WaitFor([pid] { return !IsAlive(pid); }, 10);
         }
-        for (const char* folder : {"Kovra", "KOVRA", "kovra"}) std::filesystem::remove_all(drive_ + "/" + folder);
+        for (const char* folder : {"Kovra", "KOVRA", "kovra"})
+            std::filesystem::remove_all(drive_ + "/" + folder);
     }
 
     void Install(const std::string& probe, const std::string& folder, const std::string& name = "fly.exe") {
@@ -125,7 +127,8 @@ protected:
     }
 
     WindowsRecord AwaitRecord() {
-        EXPECT_TRUE(WaitFor([this] { return std::filesystem::exists(record_); }, 60)) << "the probe did not start";
+        EXPECT_TRUE(WaitFor([this] { return std::filesystem::exists(record_); }, 60))
+            << "the probe did not start";
         return ReadWindowsRecord(record_);
     }
 
@@ -167,18 +170,50 @@ TEST_P(WineCommandLineTest, TheWindowsProgramGetsTheLineAndFolderAsWindowsWouldG
     EXPECT_TRUE(IsAlive(result.pid)) << "the simulator ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WineProbes, WineCommandLineTest,
-    testing::Values(
-        WineCase{"JetpackConsole", 64, "console", "Kovra", "fly.exe", "-pJETPACK -kc3", "C:\\Kovra",
-                 "\"C:\\Kovra\\fly.exe\" -pJETPACK -kc3", {"C:\\Kovra\\fly.exe", "-pJETPACK", "-kc3"}, "C:\\Kovra"},
-        WineCase{"KovrajetGui", 64, "gui", "Kovra", "fly.exe", " -kc3", "C:\\kovra", "\"C:\\Kovra\\fly.exe\" -kc3",
-                 {"C:\\Kovra\\fly.exe", "-kc3"}, "C:\\Kovra"},
-        WineCase{"UpperCaseOnDisk", 64, "console", "KOVRA", "FLY.EXE", " -kc3", "C:\\kovra",
-                 "\"C:\\KOVRA\\FLY.EXE\" -kc3", {"C:\\KOVRA\\FLY.EXE", "-kc3"}, "C:\\KOVRA"},
-        WineCase{"QuotedWordsStayWhole", 64, "gui", "kovra", "fly.exe", "\"two words\" -x", "C:\\Kovra",
-                 "\"C:\\kovra\\fly.exe\" \"two words\" -x", {"C:\\kovra\\fly.exe", "two words", "-x"}, "C:\\kovra"}),
-    [](const testing::TestParamInfo<WineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WineProbes, WineCommandLineTest,
+                         testing::Values(WineCase{"JetpackConsole",
+                                                  64,
+                                                  "console",
+                                                  "Kovra",
+                                                  "fly.exe",
+                                                  "-pJETPACK -kc3",
+                                                  "C:\\Kovra",
+                                                  "\"C:\\Kovra\\fly.exe\" -pJETPACK -kc3",
+                                                  {"C:\\Kovra\\fly.exe", "-pJETPACK", "-kc3"},
+                                                  "C:\\Kovra"},
+                                         WineCase{"KovrajetGui",
+                                                  64,
+                                                  "gui",
+                                                  "Kovra",
+                                                  "fly.exe",
+                                                  " -kc3",
+                                                  "C:\\kovra",
+                                                  "\"C:\\Kovra\\fly.exe\" -kc3",
+                                                  {"C:\\Kovra\\fly.exe", "-kc3"},
+                                                  "C:\\Kovra"},
+                                         WineCase{"UpperCaseOnDisk",
+                                                  64,
+                                                  "console",
+                                                  "KOVRA",
+                                                  "FLY.EXE",
+                                                  " -kc3",
+                                                  "C:\\kovra",
+                                                  "\"C:\\KOVRA\\FLY.EXE\" -kc3",
+                                                  {"C:\\KOVRA\\FLY.EXE", "-kc3"},
+                                                  "C:\\KOVRA"},
+                                         WineCase{"QuotedWordsStayWhole",
+                                                  64,
+                                                  "gui",
+                                                  "kovra",
+                                                  "fly.exe",
+                                                  "\"two words\" -x",
+                                                  "C:\\Kovra",
+                                                  "\"C:\\kovra\\fly.exe\" \"two words\" -x",
+                                                  {"C:\\kovra\\fly.exe", "two words", "-x"},
+                                                  "C:\\kovra"}),
+                         [](const testing::TestParamInfo<WineCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(WineLaunchTest, AThirtyTwoBitProgramRunsOnlyWhereWineHasThirtyTwoBitSupport) {
     const std::vector<std::string> runs = shell::WineArchitectures(shell::FindOnPath("wine"));
@@ -194,9 +229,10 @@ TEST_F(WineLaunchTest, AThirtyTwoBitProgramRunsOnlyWhereWineHasThirtyTwoBitSuppo
             std::filesystem::remove(record_);
         } else {
             EXPECT_EQ(result.failure, LaunchFailure::WrongArchitecture) << kind << ": " << result.reason;
-            EXPECT_NE(result.reason.find("It is a 32-bit Windows program, and the wine installed here runs only "
-                                         "64-bit ones"),
-                      std::string::npos)
+            EXPECT_NE(
+                result.reason.find("It is a 32-bit Windows program, and the wine installed here runs only "
+                                   "64-bit ones"),
+                std::string::npos)
                 << result.reason;
             EXPECT_NE(result.reason.find("apt install wine32:i386"), std::string::npos);
             EXPECT_EQ(result.pid, -1) << "it was started all the same";
@@ -222,7 +258,8 @@ TEST_P(WineRefusalTest, AnEarlyEndOfWineIsReportedWithItsLines) {
                                std::filesystem::copy_options::overwrite_existing);
     shelltest::ScopedEnv wineprefix("WINEPREFIX", prefix);
     std::vector<std::unique_ptr<shelltest::ScopedEnv>> env;
-    for (const auto& [name, value] : c.env) env.push_back(std::make_unique<shelltest::ScopedEnv>(name, value));
+    for (const auto& [name, value] : c.env)
+        env.push_back(std::make_unique<shelltest::ScopedEnv>(name, value));
 
     const shell::LaunchResult result = Start("fly.exe", "-pJETPACK -kc3", "C:\\Kovra");
     EXPECT_FALSE(result.started);
@@ -235,20 +272,20 @@ TEST_P(WineRefusalTest, AnEarlyEndOfWineIsReportedWithItsLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     WinePrefixes, WineRefusalTest,
-    testing::Values(
-        RefusalCase{"OfTheOtherArchitecture",
-                    [](const std::string&, const std::string& temp) {
-                        const std::string prefix = temp + "/prefix32";
-                        shelltest::MakeFile(prefix + "/system.reg",
-                                            "WINE REGISTRY Version 2\n;; All keys relative to "
-                                            "REGISTRY\\\\Machine\n\n#arch=win32\n");
-                        return prefix;
-                    },
-                    {},
-                    "is a 32-bit installation, it cannot support 64-bit applications."},
-        RefusalCase{"NotTheArchitectureAskedFor", [](const std::string& real, const std::string&) { return real; },
-                    {{"WINEARCH", "win32"}},
-                    "WINEARCH set to win32 but"}),
+    testing::Values(RefusalCase{"OfTheOtherArchitecture",
+                                [](const std::string&, const std::string& temp) {
+                                    const std::string prefix = temp + "/prefix32";
+                                    shelltest::MakeFile(prefix + "/system.reg",
+                                                        "WINE REGISTRY Version 2\n;; All keys relative to "
+                                                        "REGISTRY\\\\Machine\n\n#arch=win32\n");
+                                    return prefix;
+                                },
+                                {},
+                                "is a 32-bit installation, it cannot support 64-bit applications."},
+                    RefusalCase{"NotTheArchitectureAskedFor",
+                                [](const std::string& real, const std::string&) { return real; },
+                                {{"WINEARCH", "win32"}},
+                                "WINEARCH set to win32 but"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WineLaunchTest, TheGuiProgramOutlivesTheFrontEnd) {
