@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <strings.h>
 #include <sys/wait.h>
+#include <string_view>
 #include <utility>
 
 namespace shell {
@@ -248,6 +249,27 @@ std::string LastLines(const std::string& output, bool dropWine32Hint) {
     return text;
 }
 
+// One of wine's own error lines: "wine: ..." from its loader, "err:..." from a module, the latter
+// after the thread number wine puts in front ("0024:err:module:import_dll Library ... not found").
+bool IsWineErrorLine(std::string_view line) {
+    if (line.starts_with("wine: ")) return true;
+    const size_t colon = line.find(':');
+    if (colon == 4 && line.substr(0, 4).find_first_not_of("0123456789abcdef") == std::string_view::npos)
+        line.remove_prefix(5);
+    return line.starts_with("err:");
+}
+
+bool WineWroteAnError(const std::string& output) {
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t end = output.find('\n', pos);
+        if (end == std::string::npos) end = output.size();
+        if (IsWineErrorLine(std::string_view(output).substr(pos, end - pos))) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
 std::string HowItEnded(int status) {
     if (WIFSIGNALED(status)) {
         const char* name = sigabbrev_np(WTERMSIG(status));
@@ -318,7 +340,11 @@ bool JudgeStart(LaunchResult& result, int timeoutMs) {
     if (!result.started || result.watchFd < 0) return false;
     const StartVerdict verdict = AwaitStartVerdict(std::exchange(result.watchFd, -1), timeoutMs);
     if (verdict.outcome != StartVerdict::Outcome::Ended) return false;
-    const bool failed = result.throughWine || !WIFEXITED(verdict.status) || WEXITSTATUS(verdict.status) != 0;
+    // Wine ends with code 0 also when it could not run the program at all (a missing DLL, a 32-bit
+    // program on a 64-bit-only wine), and then its own error lines say so. A program that did its work
+    // and ended at once, through wine or not, has not failed.
+    const bool endedWell = WIFEXITED(verdict.status) && WEXITSTATUS(verdict.status) == 0;
+    const bool failed = !endedWell || (result.throughWine && WineWroteAnError(verdict.output));
     if (!failed) return false;
     const std::string lines = LastLines(verdict.output, result.machine != 0x14c);
     const std::string who = result.throughWine ? "Wine" : "The program";

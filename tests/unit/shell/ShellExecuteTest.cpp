@@ -788,9 +788,23 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(kEnded) +
                       "its exit code was 1. Wine wrote:\n\nwine: '/p' is a 32-bit installation, it "
                       "cannot support 64-bit applications."},
-        // Wine ends with code 0 when it could not run the program at all (a missing DLL, for one).
-        WatchCase{"WineEndsQuietly", "exit 0\n", true, true,
-                  std::string(kEnded) + "its exit code was 0. Wine wrote nothing about it"},
+        // Wine ends with code 0 when it could not run the program at all; its own error lines tell.
+        WatchCase{"WineEndsWithItsOwnError",
+                  "echo '0024:fixme:ntdll:NtQuerySystemInformation info_class SYSTEM_PERFORMANCE' >&2\n"
+                  "echo '0024:err:module:import_dll Library MSVCR100.dll (which is needed by "
+                  "L\"fly.exe\") not found' >&2\n"
+                  "exit 0\n",
+                  true, true,
+                  std::string(kEnded) +
+                      "its exit code was 0. Wine wrote:\n\n0024:fixme:ntdll:NtQuerySystemInformation info_class "
+                      "SYSTEM_PERFORMANCE\n0024:err:module:import_dll Library MSVCR100.dll (which is needed by "
+                      "L\"fly.exe\") not found"},
+        WatchCase{"WineLoaderRefuses", "echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 0\n",
+                  true, true,
+                  std::string(kEnded) +
+                      "its exit code was 0. Wine wrote:\n\nwine: could not load kernel32.dll, status c0000135"},
+        // A launcher that starts the simulator and ends at once, with a word on its error output.
+        WatchCase{"WineProgramEndsWellAtOnce", "echo 'stderr: simulator started' >&2; exit 0\n", true, false, ""},
         WatchCase{"WineRunsOn", "exec sleep 30\n", true, false, ""}),
     [](const testing::TestParamInfo<WatchCase>& info) { return std::string(info.param.name); });
 
