@@ -5,6 +5,8 @@
 
 #include <QFont>
 #include <QImage>
+
+#include "graphics/DevicePixels.h"
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -30,7 +32,7 @@ public:
 
 private:
     void AdjustBounds();
-    void Render();
+    void Render(QPainter& painter) const;
 
     std::string caption_;
     TAlignment alignment_;
@@ -38,8 +40,8 @@ private:
     bool autoSize_;
     QStringList lines_;
     // The label as drawn, kept so that a repaint is a plain copy of pixels;
-    // remade when the box or the caption changes.
-    QImage rendered_;
+    // remade when the box, the caption or the device's scale changes.
+    KeptPicture rendered_;
 };
 
 // Breaks `text` at blanks into lines no wider than `width` in `font`; a word

@@ -5,6 +5,8 @@
 // keyboard and copies; it leaves the Tab key to focus navigation.
 
 #include <QImage>
+
+#include "graphics/DevicePixels.h"
 #include <QStringList>
 #include <QTextEdit>
 
@@ -66,6 +68,6 @@ private:
     std::vector<std::string_view> lines_;  // the description's texts, which live for the whole run
     bool wordWrap_;
     bool readOnly_;
-    QImage rendered_;
+    KeptPicture rendered_;
     TLook renderedLook_;
 };

@@ -5,6 +5,8 @@
 // alClient element fills the area inside the bevels.
 
 #include <QImage>
+
+#include "graphics/DevicePixels.h"
 #include <optional>
 #include <string>
 
@@ -39,9 +41,9 @@ private:
     // The area inside the bevels: the face, with the caption.
     QRect FaceRect() const;
     void DrawFrame(QPainter& painter) const;
-    // The surface as it now looks, composed again after a change of size or
-    // of the look of an element on it.
-    const QImage& Surface();
+    // Makes the surface as it now looks for this painter, composed again after
+    // a change of size, of the device's scale or of the look of an element on it.
+    void UpdateSurface(const QPainter& painter);
     // The surface where `region` lies: copied from Surface() where a copy
     // shows exactly what painting would, painted otherwise.
     void DrawSurface(QPainter& painter, const QRegion& region);
@@ -52,6 +54,6 @@ private:
     int bevelWidth_;
     int borderWidth_;
     TBorderStyle borderStyle_;
-    QImage surface_;
+    KeptPicture surface_;
     std::optional<unsigned> surfaceRevision_;
 };

@@ -7,6 +7,8 @@
 
 #include <QFont>
 #include <QImage>
+
+#include "graphics/DevicePixels.h"
 #include <QStaticText>
 #include <optional>
 #include <string>
@@ -41,7 +43,7 @@ private:
     void PaintPushFrame(QPainter& painter) const;
     void PaintButton(QPainter& painter) const;
     // The button as it now looks over a plain ground of that colour.
-    const QImage& PictureOver(QRgb ground);
+    void DrawPictureOver(QPainter& painter, QRgb ground);
     // The caption's font, laid-out text and extent (advance, line height),
     // made at the first use and kept: a repaint then only draws glyphs.
     const QFont& CaptionFont() const;
@@ -60,6 +62,6 @@ private:
         QRgb ground = 0;
         bool operator==(const TLook&) const = default;
     };
-    QImage picture_;
+    KeptPicture picture_;
     TLook pictureLook_;
 };
