@@ -1,6 +1,9 @@
 #include "graphics/DevicePixels.h"
 
+#include "graphics/PictureMemory.h"
+
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -79,11 +82,13 @@ void KeptPicture::Draw(QPainter& painter, const QRect& part) const {
 
 QImage EnlargedPicture(const QImage& picture, QSize size) {
     if (size == picture.size()) return picture;
+    // Kept in picture memory, as the decoded pictures are: copied to the
+    // screen at every paint, from where such copies run at full speed.
+    QImage enlarged = NewPictureImage(size.width(), size.height());
+    if (enlarged.isNull()) return enlarged;
     const int factor = size.width() / std::max(picture.width(), 1);
     if (size == picture.size() * factor && factor > 1) {
         const QImage source = picture.convertToFormat(QImage::Format_RGB32);
-        QImage enlarged(size, QImage::Format_RGB32);
-        if (enlarged.isNull()) return enlarged;
         for (int y = 0; y < source.height(); ++y) {
             const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
             auto* row = reinterpret_cast<QRgb*>(enlarged.scanLine(y * factor));
@@ -94,6 +99,9 @@ QImage EnlargedPicture(const QImage& picture, QSize size) {
         }
         return enlarged;
     }
-    return picture.convertToFormat(QImage::Format_RGB32)
-        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage smooth = picture.convertToFormat(QImage::Format_RGB32)
+                              .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < size.height(); ++y)
+        std::copy_n(smooth.constScanLine(y), std::size_t(size.width()) * 4, enlarged.scanLine(y));
+    return enlarged;
 }
