@@ -1,13 +1,15 @@
 #include "graphics/DevicePixels.h"
 
-#include "graphics/PictureMemory.h"
-
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/PictureMemory.h"
+
 namespace {
 
+// The device pixel edge nearest to `at`: where the raster engine puts the
+// edges of a filled rectangle, so kept pictures and fills meet without gaps.
 int Edge(qreal at) { return qRound(at); }
 
 }  // namespace
@@ -29,17 +31,10 @@ QTransform DeviceMapping::Into(const QRect& deviceRect) const {
 }
 
 void DrawDevicePixels(QPainter& painter, QPoint at, const QImage& image, const QRect& source) {
-    const QTransform toDevice = painter.deviceTransform();
-    const QTransform world = painter.worldTransform();
-    if (toDevice == world) {  // no device scale: the painter's coordinates are the device's pixels
-        painter.save();
-        painter.resetTransform();
-        painter.drawImage(at, image, source.isNull() ? image.rect() : source);
-        painter.restore();
-        return;
-    }
-    // The world transform that cancels the rest of the way to the device.
-    const QTransform rest = world.inverted() * toDevice;
+    // The world transform that cancels the rest of the way to the device
+    // (its scale and the surface's place in the window), so that the
+    // painter's coordinates are the device's pixels.
+    const QTransform rest = painter.worldTransform().inverted() * painter.deviceTransform();
     painter.save();
     painter.setWorldTransform(rest.inverted());
     painter.drawImage(at, image, source.isNull() ? image.rect() : source);
@@ -82,9 +77,9 @@ void KeptPicture::Draw(QPainter& painter, const QRect& part) const {
 
 QImage EnlargedPicture(const QImage& picture, QSize size) {
     if (size == picture.size()) return picture;
-    // Kept in picture memory, as the decoded pictures are: copied to the
-    // screen at every paint, from where such copies run at full speed.
-    QImage enlarged = NewPictureImage(size.width(), size.height());
+    // Copied to the screen at every paint: its rows start where such copies
+    // run at full speed, as the decoded pictures' do.
+    QImage enlarged = NewOrdinaryPictureImage(size.width(), size.height());
     if (enlarged.isNull()) return enlarged;
     const int factor = size.width() / std::max(picture.width(), 1);
     if (size == picture.size() * factor && factor > 1) {
