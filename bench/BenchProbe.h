@@ -115,12 +115,13 @@ private:
 // more events while `finished()` holds: the process has nothing left to do.
 inline void WhenIdle(std::function<bool()> finished, std::function<void()> done) {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                                   [connection, finished = std::move(finished), done = std::move(done)] {
-                                       if (!finished()) return;
-                                       QObject::disconnect(*connection);
-                                       done();
-                                   });
+    *connection =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                         [connection, finished = std::move(finished), done = std::move(done)] {
+                             if (!finished()) return;
+                             QObject::disconnect(*connection);
+                             done();
+                         });
 }
 
 // What start-up costs until the process is idle: "idle_us" from the process's

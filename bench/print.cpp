@@ -112,7 +112,8 @@ void Spool(int rounds) {
     MakeDefaultQueue(600);
     QPrinter qtPrinter(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
     for (TForm* form : Application->Forms()) {
-        if (form->objectName() != QLatin1String("Form5") && form->objectName() != QLatin1String("Form6")) continue;
+        if (form->objectName() != QLatin1String("Form5") && form->objectName() != QLatin1String("Form6"))
+            continue;
         TControl* button = form->FindControl("SpeedButton1");
         // As the click's handler does: the window prints itself.
         const auto ours = [&] { button->OnClick(button); };

@@ -191,7 +191,10 @@ struct StartupStages {
     std::vector<Stage> stages = {
         {"t_main_us", "Process start to `main` (fork, exec, dynamic linking)", {}, {}},
         {"t_qt_us", "Qt and the application object", {}, {}},
-        {"t_built_us", "Windows built, the main window's native window with them (ours: six windows)", {}, {}},
+        {"t_built_us",
+         "Windows built, the main window's native window with them (ours: six windows)",
+         {},
+         {}},
         {"t_shown_us", "To the main window's showing", {}, {}},
         {"t_paint_us", "Showing to the first paint (the window manager maps the window)", {}, {}},
         {"t_flushed_us", "First paint to its flush (decoding, drawing)", {}, {}},
@@ -237,8 +240,7 @@ void GoalFromOnceTheDensity(const std::vector<Row>& rows, Row& twice) {
     const std::string once = twice.figure.substr(0, twice.figure.size() - std::strlen(kAtTwice));
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.figure == once; });
     if (found == rows.end()) return;
-    const double noise =
-        std::max(0.03, (Quantile(found->ratios, 0.75) - Quantile(found->ratios, 0.25)) / 2);
+    const double noise = std::max(0.03, (Quantile(found->ratios, 0.75) - Quantile(found->ratios, 0.25)) / 2);
     twice.limit = Median(found->ratios) + noise;
     twice.goal = Format("<= %.2f (1x + noise)", twice.limit);
 }
@@ -307,10 +309,10 @@ void StartupAndMemory(const Options& options, std::vector<Row>& rows, StartupSta
                     Format("%.1f ms", Median(oursIdle)), Format("%.1f ms", Median(baseIdle)), idleRatios,
                     "nothing of note", kNoLimit, 0,
                     Format("CPU time to idle %.1f ms", Median(oursIdleCpu)) +
-                        Format(" vs %.1f ms; ours waits 50 ms after its first frame before loading", Median(baseIdleCpu))});
+                        Format(" vs %.1f ms; ours waits 50 ms after its first frame before loading",
+                               Median(baseIdleCpu))});
     rows.push_back({"Peak memory after start-up (VmHWM)", Format("%.1f MiB", Median(oursStart) / kMiB),
-                    Format("%.1f MiB", Median(bareStart) / kMiB), startRatios, "nothing of note", kNoLimit,
-                    0,
+                    Format("%.1f MiB", Median(bareStart) / kMiB), startRatios, "nothing of note", kNoLimit, 0,
                     Format("baseline: the bare program; %.1f MiB more", Median(startOverhead)) +
                         Format("; pictures held %.1f MiB", decodedStart / kMiB) +
                         Format(" (baseline %.1f MiB)", baseDecoded / kMiB)});
@@ -344,7 +346,12 @@ void StartupAtTwice(const Options& options, std::vector<Row>& rows) {
         ratios.push_back(oursMs.back() / baseMs.back());
     }
     Row row{std::string("Start-up: process start to the main menu's first frame") + kAtTwice,
-            Format("%.1f ms", Median(oursMs)), Format("%.1f ms", Median(baseMs)), ratios, "", kNoLimit, 0,
+            Format("%.1f ms", Median(oursMs)),
+            Format("%.1f ms", Median(baseMs)),
+            ratios,
+            "",
+            kNoLimit,
+            0,
             "QT_SCALE_FACTOR=2 for both"};
     GoalFromOnceTheDensity(rows, row);
     rows.push_back(row);
@@ -428,10 +435,9 @@ void Repaint(const Options& options, std::vector<Row>& rows, bool twice) {
     const std::string suffix = twice ? kAtTwice : "";
     Progress("repaint" + suffix + ", " + std::to_string(options.rounds * 2) + " rounds of " +
              std::to_string(batch) + " paints");
-    const RunResult run =
-        Spawn({options.bin + "/bench_repaint", std::to_string(options.rounds * 2), std::to_string(batch)},
-              options.work + "/repaint.log", false, 300,
-              twice ? kTwiceTheDensity : std::vector<std::string>{});
+    const RunResult run = Spawn(
+        {options.bin + "/bench_repaint", std::to_string(options.rounds * 2), std::to_string(batch)},
+        options.work + "/repaint.log", false, 300, twice ? kTwiceTheDensity : std::vector<std::string>{});
     struct Samples {
         std::vector<double> ours, base, ratios;
     };
@@ -523,8 +529,9 @@ void Spooling(const Options& options, std::vector<Row>& rows) {
         r[form].push_back(oursNs / baseNs);
     }
     for (const std::string& name : order)
-        rows.push_back({"Print " + name + ": click to the job's hand-over", Format("%.1f ms", Median(o[name])),
-                        Format("%.1f ms", Median(b[name])), r[name], "<= 1.10", 1.10, 0,
+        rows.push_back({"Print " + name + ": click to the job's hand-over",
+                        Format("%.1f ms", Median(o[name])), Format("%.1f ms", Median(b[name])), r[name],
+                        "<= 1.10", 1.10, 0,
                         "baseline: Qt's QPrinter with lossless image rendering, same image and size"});
 }
 

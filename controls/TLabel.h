@@ -5,12 +5,11 @@
 
 #include <QFont>
 #include <QImage>
-
-#include "graphics/DevicePixels.h"
 #include <QString>
 #include <QStringList>
 #include <string>
 
+#include "graphics/DevicePixels.h"
 #include "ui/TControl.h"
 
 class TLabel : public TControl {

@@ -5,11 +5,10 @@
 // keyboard and copies; it leaves the Tab key to focus navigation.
 
 #include <QImage>
-
-#include "graphics/DevicePixels.h"
 #include <QStringList>
 #include <QTextEdit>
 
+#include "graphics/DevicePixels.h"
 #include "ui/TWinControl.h"
 
 class TMemo : public TWinControl {

@@ -5,11 +5,10 @@
 // alClient element fills the area inside the bevels.
 
 #include <QImage>
-
-#include "graphics/DevicePixels.h"
 #include <optional>
 #include <string>
 
+#include "graphics/DevicePixels.h"
 #include "ui/TWinControl.h"
 
 class TPanel : public TWinControl {
@@ -44,7 +43,7 @@ private:
     // Makes the surface as it now looks for this painter, composed again after
     // a change of size, of the device's scale or of the look of an element on it.
     void UpdateSurface(const QPainter& painter);
-    // The surface where `region` lies: copied from Surface() where a copy
+    // The surface where `region` lies: copied from the kept surface where a copy
     // shows exactly what painting would, painted otherwise.
     void DrawSurface(QPainter& painter, const QRegion& region);
 

@@ -7,12 +7,11 @@
 
 #include <QFont>
 #include <QImage>
-
-#include "graphics/DevicePixels.h"
 #include <QStaticText>
 #include <optional>
 #include <string>
 
+#include "graphics/DevicePixels.h"
 #include "ui/TControl.h"
 
 class TSpeedButton : public TControl {

@@ -90,7 +90,8 @@ QImage EnlargedPicture(const QImage& picture, QSize size) {
             for (int x = 0; x < source.width(); ++x)
                 for (int i = 0; i < factor; ++i) row[x * factor + i] = from[x];
             for (int i = 1; i < factor; ++i)
-                std::copy(row, row + size.width(), reinterpret_cast<QRgb*>(enlarged.scanLine(y * factor + i)));
+                std::copy(row, row + size.width(),
+                          reinterpret_cast<QRgb*>(enlarged.scanLine(y * factor + i)));
         }
         return enlarged;
     }

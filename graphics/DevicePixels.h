@@ -17,6 +17,7 @@ public:
     // Only scaled (equally across and down) and moved: what a window or an
     // off-screen picture of it gives at any device pixel ratio.
     bool Plain() const { return plain_; }
+    qreal Scale() const { return transform_.m11(); }
     // The device pixels that `rect` covers.
     QRect DeviceRect(const QRect& rect) const;
     // The transform that paints what lies at `deviceRect` into a picture of

@@ -29,7 +29,18 @@ void TGraphic::DrawPixels(QPainter& painter, QPoint at, const QImage& pixels) {
         return;
     }
     // Its edges may round to one pixel more or less where it lies elsewhere.
-    if (enlarged_.size() != device.size()) enlarged_ = EnlargedPicture(pixels, device.size());
+    if (enlarged_.size() != device.size()) {
+        // At a whole factor Qt's own enlargement onto the device gives the
+        // same blocks of pixels, at no more cost than the copy's: the first
+        // paint (the main menu's first frame) draws so, a later one keeps a copy.
+        const int whole = int(mapping.Scale());
+        if (whole == mapping.Scale() && device.size() == pixels.size() * whole && drawnAt_ != device.size()) {
+            drawnAt_ = device.size();
+            painter.drawImage(QRect(at, pixels.size()), pixels);
+            return;
+        }
+        enlarged_ = EnlargedPicture(pixels, device.size());
+    }
     DrawDevicePixels(painter, device.topLeft(), enlarged_);
 }
 

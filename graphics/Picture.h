@@ -31,6 +31,7 @@ protected:
 
 private:
     QImage enlarged_;  // made once for the device size the picture shows at
+    QSize drawnAt_;    // the device size it was last drawn at without a copy
 };
 
 class TJPEGImage : public TGraphic {

@@ -110,8 +110,8 @@ QImage NewOrdinaryPictureImage(int width, int height) {
     const std::size_t bytes = RoundUp(kBlockLead + bytesPerLine * std::size_t(height), kSmallPage);
     void* block = std::aligned_alloc(kSmallPage, bytes);
     if (!block) return QImage();
-    QImage image(static_cast<unsigned char*>(block) + kBlockLead, width, height, qsizetype(bytesPerLine), kFormat,
-                 std::free, block);
+    QImage image(static_cast<unsigned char*>(block) + kBlockLead, width, height, qsizetype(bytesPerLine),
+                 kFormat, std::free, block);
     if (image.isNull()) std::free(block);
     return image;
 }

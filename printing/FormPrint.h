@@ -13,4 +13,5 @@ class TPrinter;
 // closes the job; the job is closed whenever it was opened. Raises the
 // print object's errors (EPrinter, EOSError, EOutOfMemory).
 void PrintFormImage(const std::function<QImage()>& getFormImage, PixelDensity pixelsPerInch);
-void PrintFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage, PixelDensity pixelsPerInch);
+void PrintFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage,
+                    PixelDensity pixelsPerInch);

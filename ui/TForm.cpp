@@ -163,7 +163,8 @@ void TForm::MissingElement(std::string_view name) const {
 
 QPoint TForm::FirstShowingPlace() {
     QMargins frame;
-    if (borderStyle_ != bsNone) frame = LogicalMargins(x11::RequestFrameExtents(this).value_or(QMargins()), devicePixelRatioF());
+    if (borderStyle_ != bsNone)
+        frame = LogicalMargins(x11::RequestFrameExtents(this).value_or(QMargins()), devicePixelRatioF());
     const QSize outer = size().grownBy(frame);
     const QPoint framePosition =
         FirstShowingPosition(ScreenRect(), outer, ScreenRects(), ActiveWindowScreen());

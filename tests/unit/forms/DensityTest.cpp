@@ -22,8 +22,8 @@ namespace {
 
 struct Factor {
     qreal ratio;
-    QSize mainWindow;    // 1024 x 753, each edge on the nearest device pixel
-    QSize flyWindow;     // 1024 x 749
+    QSize mainWindow;  // 1024 x 753, each edge on the nearest device pixel
+    QSize flyWindow;   // 1024 x 749
 };
 
 const std::vector<Factor> kFactors = {
@@ -102,9 +102,11 @@ TEST(EveryDensity, EverySphereLiesUnderItsHotSpot) {
             EXPECT_EQ(box, form.FindControl(spot->Name())->BoundsRect());
             // The sphere's middle half, sampled at its centre and around it.
             const QRect middle(box.center() - QPoint(box.width() / 4, box.height() / 4), box.size() / 2);
-            EXPECT_LT(MeanDistance(image, design, f.ratio, middle), 20.0) << spot->Name() << " at " << f.ratio;
-            EXPECT_LT(ColourDistance(image.pixel(DevicePixel(box.center(), f.ratio)), design.pixel(box.center())),
-                      40)
+            EXPECT_LT(MeanDistance(image, design, f.ratio, middle), 20.0)
+                << spot->Name() << " at " << f.ratio;
+            EXPECT_LT(
+                ColourDistance(image.pixel(DevicePixel(box.center(), f.ratio)), design.pixel(box.center())),
+                40)
                 << spot->Name() << " centre at " << f.ratio;
         }
     }
@@ -126,16 +128,19 @@ TEST(EveryDensity, EveryCockpitLabelStaysOnItsCalloutWithSharpText) {
                 // Filled white from edge to edge, with dark text inside.
                 int dark = 0;
                 for (int y = device.top(); y <= device.bottom(); ++y)
-                    for (int x = device.left(); x <= device.right(); ++x) dark += qGray(image.pixel(x, y)) < 100;
+                    for (int x = device.left(); x <= device.right(); ++x)
+                        dark += qGray(image.pixel(x, y)) < 100;
                 EXPECT_GT(dark, int(10 * f.ratio * f.ratio)) << control->Name() << " at " << f.ratio;
                 for (QPoint corner : {device.topLeft(), device.bottomRight()})
-                    EXPECT_EQ(image.pixel(corner), qRgb(255, 255, 255)) << control->Name() << " at " << f.ratio;
+                    EXPECT_EQ(image.pixel(corner), qRgb(255, 255, 255))
+                        << control->Name() << " at " << f.ratio;
                 // The call-out around it: the picture one and three design pixels
                 // outside the box, as at 96 pixels per inch.
                 for (int away : {1, 3}) {
                     const QRect ring = box.adjusted(-away, -away, away, away);
-                    for (QPoint p : {QPoint(ring.left(), box.center().y()), QPoint(ring.right(), box.center().y()),
-                                     QPoint(box.center().x(), ring.top()), QPoint(box.center().x(), ring.bottom())})
+                    for (QPoint p :
+                         {QPoint(ring.left(), box.center().y()), QPoint(ring.right(), box.center().y()),
+                          QPoint(box.center().x(), ring.top()), QPoint(box.center().x(), ring.bottom())})
                         EXPECT_LT(ColourDistance(image.pixel(DevicePixel(p, f.ratio)), design.pixel(p)), 120)
                             << control->Name() << " at " << f.ratio << ", " << p.x() << "," << p.y();
                 }
@@ -192,13 +197,16 @@ TEST(EveryDensity, EveryMemoLineShows) {
             const QPoint editorAt = memo->pos() + memo->Editor()->pos();
             const QRect editor(editorAt, memo->Editor()->size());
             int shownLines = 0, lines = 0;
-            for (QTextBlock block = memo->Editor()->document()->begin(); block.isValid(); block = block.next()) {
+            for (QTextBlock block = memo->Editor()->document()->begin(); block.isValid();
+                 block = block.next()) {
                 const QTextLayout* layout = block.layout();
-                const QPointF origin = memo->Editor()->document()->documentLayout()->blockBoundingRect(block).topLeft();
+                const QPointF origin =
+                    memo->Editor()->document()->documentLayout()->blockBoundingRect(block).topLeft();
                 for (int i = 0; i < layout->lineCount(); ++i) {
                     if (block.text().isEmpty()) continue;
                     ++lines;
-                    const QRect line = layout->lineAt(i).rect().translated(origin).toAlignedRect().translated(editorAt);
+                    const QRect line =
+                        layout->lineAt(i).rect().translated(origin).toAlignedRect().translated(editorAt);
                     if (!editor.contains(line)) continue;
                     const QRect device = DeviceBox(line, f.ratio);
                     int inked = 0;
@@ -228,9 +236,13 @@ TEST(EveryDensity, AtTwoAPictureIsItsPixelsDoubled) {
     TForm3 controls;
     for (TForm* form : std::initializer_list<TForm*>{&main, &scenario, &controls}) {
         const QImage once = form->GetFormImage(1.0);
-        const QImage twice = form->GetFormImage(2.0);
-        ASSERT_EQ(twice.size(), once.size() * 2);
-        EXPECT_TRUE(twice.convertToFormat(QImage::Format_RGB32) == PixelDoubled(once)) << form->Name();
+        const QImage doubled = PixelDoubled(once);
+        // The first paint at 2 and a later one, which copies what the first kept.
+        for (int paint = 1; paint <= 2; ++paint) {
+            const QImage twice = form->GetFormImage(2.0);
+            ASSERT_EQ(twice.size(), once.size() * 2);
+            EXPECT_TRUE(twice.convertToFormat(QImage::Format_RGB32) == doubled) << form->Name() << " paint " << paint;
+        }
     }
 }
 
