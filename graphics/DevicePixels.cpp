@@ -77,9 +77,9 @@ void KeptPicture::Draw(QPainter& painter, const QRect& part) const {
 
 QImage EnlargedPicture(const QImage& picture, QSize size) {
     if (size == picture.size()) return picture;
-    // Copied to the screen at every paint: its rows start where such copies
-    // run at full speed, as the decoded pictures' do.
-    QImage enlarged = NewOrdinaryPictureImage(size.width(), size.height());
+    // Kept in picture memory, as the decoded pictures are: copied to the
+    // screen at every paint, from where such copies run at full speed.
+    QImage enlarged = NewPictureImage(size.width(), size.height());
     if (enlarged.isNull()) return enlarged;
     const int factor = size.width() / std::max(picture.width(), 1);
     if (size == picture.size() * factor && factor > 1) {

@@ -3,16 +3,16 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kSmallPage = 4096;
-// Room for every built-in picture several times over; only what is written
-// is backed by memory.
-constexpr std::size_t kRegionBytes = std::size_t(64) << 20;
+// Room for every built-in picture several times over, and for their copies
+// enlarged for a screen of twice the density; only what is written is
+// backed by memory.
+constexpr std::size_t kRegionBytes = std::size_t(96) << 20;
 // Each block starts this far past a page boundary. Copies of its rows to
 // rows that start a little after them in their page (the images and window
 // surfaces Qt paints into start 0 or 16 bytes past a page) would stall on
@@ -100,19 +100,6 @@ QImage NewPictureImage(int width, int height) {
     if (!pixels) return QImage(width, height, kFormat);
     QImage image(pixels, width, height, qsizetype(bytesPerLine), kFormat, GiveBackPixels, pixels);
     if (image.isNull()) GiveBackPixels(pixels);
-    return image;
-}
-
-QImage NewOrdinaryPictureImage(int width, int height) {
-    constexpr QImage::Format kFormat = QImage::Format_RGB32;
-    if (width <= 0 || height <= 0) return QImage(width, height, kFormat);
-    const std::size_t bytesPerLine = std::size_t(width) * 4;
-    const std::size_t bytes = RoundUp(kBlockLead + bytesPerLine * std::size_t(height), kSmallPage);
-    void* block = std::aligned_alloc(kSmallPage, bytes);
-    if (!block) return QImage();
-    QImage image(static_cast<unsigned char*>(block) + kBlockLead, width, height, qsizetype(bytesPerLine),
-                 kFormat, std::free, block);
-    if (image.isNull()) std::free(block);
     return image;
 }
 

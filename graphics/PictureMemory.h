@@ -16,11 +16,5 @@
 // written; a null image when even ordinary memory is out.
 QImage NewPictureImage(int width, int height);
 
-// The same image in ordinary memory, its pixels as far past a page boundary
-// as a block of the region's: for the large copies made at a first paint on
-// a dense screen, whose huge pages can take longer to find than they save
-// (12 MiB at twice the density: 35 ms at the first touch against 9 ms).
-QImage NewOrdinaryPictureImage(int width, int height);
-
 // Bytes of the region now handed out, for tests and diagnostics.
 std::size_t PictureMemoryInUse();

@@ -26,24 +26,6 @@ TEST(PictureMemoryTest, GivesWritable32BitImagesOfTheSizeAsked) {
     EXPECT_EQ(reinterpret_cast<quintptr>(Pixels(image)) % 64, 0u);
 }
 
-TEST(PictureMemoryTest, OrdinaryPictureImagesStartAtTheSamePlaceInTheirPageAndTakeNoRegion) {
-    const std::size_t before = PictureMemoryInUse();
-    const long page = sysconf(_SC_PAGESIZE);
-    for (QSize size : {QSize(37, 5), QSize(2048, 1536)}) {
-        const QImage region = NewPictureImage(size.width(), size.height());
-        QImage ordinary = NewOrdinaryPictureImage(size.width(), size.height());
-        ASSERT_FALSE(ordinary.isNull());
-        EXPECT_EQ(ordinary.size(), size);
-        EXPECT_EQ(ordinary.format(), QImage::Format_RGB32);
-        EXPECT_EQ(reinterpret_cast<quintptr>(Pixels(ordinary)) % page,
-                  reinterpret_cast<quintptr>(Pixels(region)) % page);
-        ordinary.fill(qRgb(1, 2, 3));
-        EXPECT_EQ(ordinary.pixel(size.width() - 1, size.height() - 1), qRgb(1, 2, 3));
-    }
-    EXPECT_EQ(PictureMemoryInUse(), before);
-    EXPECT_TRUE(NewOrdinaryPictureImage(0, 5).isNull());
-}
-
 TEST(PictureMemoryTest, BlocksAreReusedOnlyWhenEverythingAfterThemIsBack) {
     const std::size_t before = PictureMemoryInUse();
     std::optional<QImage> first = NewPictureImage(100, 100);
