@@ -2,12 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <cmath>
-
-int ScreenPixelsPerInch() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
-}
 
 QRect ScreenRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();

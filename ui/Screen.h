@@ -4,6 +4,5 @@
 #include <QRect>
 #include <vector>
 
-int ScreenPixelsPerInch();         // logical pixels per inch, vertical
 QRect ScreenRect();                // of the primary screen, in logical pixels
 std::vector<QRect> ScreenRects();  // every screen of the desktop

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -81,6 +80,7 @@ TForm::TForm(const FormDescription& desc)
       className_(desc.ClassName),
       borderStyle_(desc.BorderStyle),
       position_(desc.Position),
+      designPixelsPerInch_(desc.PixelsPerInch),
       autoSize_(desc.AutoSize) {
     SetWindowStyle(desc);
     AddElements(this, desc.Elements);
@@ -210,9 +210,7 @@ void TForm::Hide() { hide(); }
 void TForm::Close() { close(); }
 
 PixelDensity TForm::PixelsPerInch() const {
-    const QScreen* on = screen();
-    const int logical = on ? int(std::lround(on->logicalDotsPerInchY())) : ScreenPixelsPerInch();
-    return DevicePixelDensity(logical, devicePixelRatioF());
+    return DevicePixelDensity(designPixelsPerInch_, devicePixelRatioF());
 }
 
 QImage TForm::GetFormImage() { return GetFormImage(devicePixelRatioF()); }

@@ -19,8 +19,9 @@ public:
     const std::string& Caption() const { return caption_; }
     TBorderStyle BorderStyle() const { return borderStyle_; }
     TPosition Position() const { return position_; }
-    // The screen's density in the device pixels the window is drawn in now:
-    // its logical pixels per inch times the window's device pixel ratio.
+    // The density the window is drawn at now, in device pixels per inch: the
+    // design's 96 times the window's device pixel ratio. A window so prints
+    // at its designed size on every screen.
     PixelDensity PixelsPerInch() const;
 
     // Visible, placed at the first showing, raised and activated.
@@ -90,6 +91,7 @@ private:
     std::string className_;
     TBorderStyle borderStyle_;
     TPosition position_;
+    int designPixelsPerInch_;
     bool autoSize_;
     bool loaded_ = false;
 };
