@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTextEdit>
 
+#include "graphics/DevicePixels.h"
 #include "ui/TWinControl.h"
 
 class TMemo : public TWinControl {
@@ -66,6 +67,6 @@ private:
     std::vector<std::string_view> lines_;  // the description's texts, which live for the whole run
     bool wordWrap_;
     bool readOnly_;
-    QImage rendered_;
+    KeptPicture rendered_;
     TLook renderedLook_;
 };

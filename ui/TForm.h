@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "printing/PrintedSize.h"
 #include "ui/FormDescription.h"
 #include "ui/TWinControl.h"
 
@@ -18,8 +19,10 @@ public:
     const std::string& Caption() const { return caption_; }
     TBorderStyle BorderStyle() const { return borderStyle_; }
     TPosition Position() const { return position_; }
-    // The screen's logical density when the window was built.
-    int PixelsPerInch() const { return pixelsPerInch_; }
+    // The density the window is drawn at now, in device pixels per inch: the
+    // design's 96 times the window's device pixel ratio. A window so prints
+    // at its designed size on every screen.
+    PixelDensity PixelsPerInch() const;
 
     // Visible, placed at the first showing, raised and activated.
     void Show();
@@ -34,8 +37,10 @@ public:
     void Close();
     bool Visible() const { return isVisible(); }
 
-    // The client area drawn afresh, complete even where covered or off the screen.
+    // The client area drawn afresh, complete even where covered or off the
+    // screen, in the device pixels of the window's screen (or of that ratio).
     QImage GetFormImage();
+    QImage GetFormImage(qreal devicePixelRatio);
     // Prints the client area on the default printer at its nominal size.
     void Print();
 
@@ -73,8 +78,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct Scaled {};
-    TForm(FormDescription scaled, Scaled);
     void SetWindowStyle(const FormDescription& desc);
     void AddElements(TWinControl* parent, const std::vector<ElementDesc>& elements);
     void LayOut(TWinControl* container);
@@ -88,7 +91,7 @@ private:
     std::string className_;
     TBorderStyle borderStyle_;
     TPosition position_;
-    int pixelsPerInch_;
+    int designPixelsPerInch_;
     bool autoSize_;
     bool loaded_ = false;
 };
