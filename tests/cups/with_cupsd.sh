@@ -46,7 +46,7 @@ cat > "$dir/etc/cupsd.conf" <<CONF
 Listen $dir/cups.sock
 Browsing No
 WebInterface No
-LogLevel warn
+LogLevel ${KOVRA_CUPS_LOGLEVEL:-warn}
 MaxLogSize 0
 <Policy default>
   <Limit All>
