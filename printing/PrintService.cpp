@@ -431,20 +431,6 @@ std::optional<TPageSettings> TPrintService::PageSettings(const std::string& prin
     return page;
 }
 
-bool TPrintService::PrinterExists(const std::string& printer) {
-    Step(TPrintStep::kCheckPrinter);
-    Arm();
-    TIpp response(Cups().cupsDoRequest(
-        http_, PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, {"printer-name"}), "/"));
-    if (response && Cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-        return true;
-    }
-    if (Cups().httpError(http_) || !response) {
-        RaiseConnectionError();
-    }
-    return false;
-}
-
 int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobName,
                              const TPageSettings& page, const QByteArray& pdf) {
     ipp_t* request = Cups().ippNewRequest(IPP_OP_PRINT_JOB);

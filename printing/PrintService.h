@@ -29,7 +29,6 @@ typedef struct _http_s http_t;
 enum class TPrintStep {
     kConnect,        // reaching the scheduler
     kChoosePrinter,  // the printer list, the default printer, its page settings
-    kCheckPrinter,   // the chosen printer is still there
     kSendPage,       // the page's bytes are under way (its first part has gone)
     kConfirmPage,    // the page has been taken whole; its acceptance is awaited
     kReadFate,       // the accepted job's first state is read
@@ -66,10 +65,10 @@ public:
     // The printer's default page settings; none when the service does not
     // know the printer.
     std::optional<TPageSettings> PageSettings(const std::string& printer);
-    bool PrinterExists(const std::string& printer);
 
     // Hands one PDF document to the printer as a job of its own with the
-    // given name, with the stored page settings; returns the job's id.
+    // given name, with the stored page settings; returns the job's id. A
+    // printer the service no longer knows is "Printer selected is not valid".
     int SubmitPdf(const std::string& printer, const std::string& jobName, const TPageSettings& page,
                   const QByteArray& pdf);
 

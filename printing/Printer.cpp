@@ -64,11 +64,10 @@ void TPrinter::BeginDoc() {
     busy_ = true;
     try {
         service_.Connect();
+        // A printer chosen earlier that has gone since is found when the page
+        // is handed to it: "Printer selected is not valid" then, as here.
         if (printer_.empty()) {
             ChooseDefaultPrinter();
-        }
-        if (!service_.PrinterExists(printer_)) {
-            throw EPrinter("Printer selected is not valid");
         }
     } catch (...) {
         service_.Close();
