@@ -48,6 +48,9 @@ Browsing No
 WebInterface No
 LogLevel ${KOVRA_CUPS_LOGLEVEL:-warn}
 MaxLogSize 0
+# Queues and jobs are written to disk at once: a scheduler killed and started
+# again finds everything it had.
+DirtyCleanInterval 0
 <Policy default>
   <Limit All>
     Order allow,deny
