@@ -338,6 +338,66 @@ int TPrintService::SystemCode(int libraryCode) {
     return libraryCode;
 }
 
+// A request of our own making: libcups's request functions wait a second for
+// the scheduler's "100 Continue" with nothing answering the windows, which a
+// stalled scheduler turns into a frozen second. The body is sent in chunks.
+bool TPrintService::Post(ipp_t* request, const std::string& resource) {
+    status_ = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    statusText_.clear();
+    answered_ = false;
+    Cups().httpClearFields(http_);
+    Cups().httpSetField(http_, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    Cups().httpSetLength(http_, 0);
+    if (Cups().httpPost(http_, resource.c_str()) != 0) {
+        return false;
+    }
+    Cups().ippSetState(request, IPP_STATE_IDLE);
+    for (ipp_state_t state; (state = Cups().ippWrite(http_, request)) != IPP_STATE_DATA;) {
+        if (state == IPP_STATE_ERROR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Ends the request and reads the scheduler's answer; null when none came.
+ipp_t* TPrintService::Answer() {
+    if (Cups().httpWrite2(http_, "", 0) < 0) {
+        return nullptr;
+    }
+    http_status_t status;
+    do {
+        status = Cups().httpUpdate(http_);
+    } while (status == HTTP_STATUS_CONTINUE);
+    answered_ = status != HTTP_STATUS_ERROR;
+    if (status != HTTP_STATUS_OK) {
+        status_ = status == HTTP_STATUS_NOT_FOUND ? IPP_STATUS_ERROR_NOT_FOUND
+                                                  : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+        statusText_ = status == HTTP_STATUS_ERROR ? "" : Cups().httpStatus(status);
+        if (status != HTTP_STATUS_ERROR) {
+            Cups().httpFlush(http_);
+        }
+        return nullptr;
+    }
+    TIpp response(Cups().ippNew());
+    for (ipp_state_t state; (state = Cups().ippRead(http_, response.get())) != IPP_STATE_DATA;) {
+        if (state == IPP_STATE_ERROR) {
+            return nullptr;
+        }
+    }
+    status_ = Cups().ippGetStatusCode(response.get());
+    ipp_attribute_t* message = Cups().ippFindAttribute(response.get(), "status-message", IPP_TAG_TEXT);
+    statusText_ = message ? Cups().ippGetString(message, 0, nullptr) : "";
+    return response.release();
+}
+
+ipp_t* TPrintService::Exchange(ipp_t* request, const std::string& resource) {
+    TIpp owned(request);
+    return Post(request, resource) ? Answer() : nullptr;
+}
+
+bool TPrintService::Refused() const { return status_ > IPP_STATUS_OK_EVENTS_COMPLETE; }
+
 void TPrintService::RaiseConnectionError() {
     const int code = http_ ? Cups().httpError(http_) : 0;
     RaiseSystemError(SystemCode(code));
@@ -347,11 +407,11 @@ void TPrintService::RaiseJobError() {
     if (const int code = http_ ? Cups().httpError(http_) : 0) {
         RaiseSystemError(SystemCode(code));
     }
-    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    if (status_ == IPP_STATUS_ERROR_NOT_FOUND) {
         throw EPrinter("Printer selected is not valid");
     }
-    std::string text = TrimMessageEnd(Cups().cupsLastErrorString() ? Cups().cupsLastErrorString() : "");
-    throw EPrinter(text.empty() ? Cups().ippErrorString(Cups().cupsLastError()) : text);
+    const std::string text = TrimMessageEnd(statusText_);
+    throw EPrinter(text.empty() ? Cups().ippErrorString(ipp_status_t(status_)) : text);
 }
 
 // The scheduler had the whole page but gave no answer: the page may well be
@@ -373,11 +433,11 @@ std::vector<std::string> TPrintService::PrinterNames() {
                         Cups().cupsUser());
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                         "printer-name");
-    TIpp response(Cups().cupsDoRequest(http_, request, "/"));
-    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    TIpp response(Exchange(request, "/"));
+    if (status_ == IPP_STATUS_ERROR_NOT_FOUND) {
         return {};
     }
-    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (!response || Refused()) {
         RaiseConnectionError();
     }
     std::vector<std::string> names;
@@ -411,16 +471,14 @@ std::string TPrintService::DefaultPrinter() {
 std::optional<TPageSettings> TPrintService::PageSettings(const std::string& printer) {
     Step(TPrintStep::kChoosePrinter);
     Arm();
-    TIpp response(Cups().cupsDoRequest(
-        http_,
-        PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
-                       {"media-default", "media-col-default", "orientation-requested-default",
-                        "printer-resolution-default", "copies-default"}),
-        "/"));
-    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    TIpp response(Exchange(PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
+                                          {"media-default", "media-col-default", "orientation-requested-default",
+                                           "printer-resolution-default", "copies-default"}),
+                           "/"));
+    if (status_ == IPP_STATUS_ERROR_NOT_FOUND) {
         return std::nullopt;
     }
-    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (!response || Refused()) {
         RaiseConnectionError();
     }
     TPageSettings page;
@@ -445,10 +503,9 @@ int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobN
     const std::string resource = "/printers/" + printer;
 
     Arm();
-    const http_status_t status =
-        Cups().cupsSendRequest(http_, request, resource.c_str(), CUPS_LENGTH_VARIABLE);
+    const bool posted = Post(request, resource);
     Cups().ippDelete(request);
-    if (status != HTTP_STATUS_CONTINUE) {
+    if (!posted) {
         RaiseJobError();
     }
     try {
@@ -462,11 +519,11 @@ int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobN
 
     Step(TPrintStep::kConfirmPage);
     Arm();
-    TIpp response(Cups().cupsGetResponse(http_, resource.c_str()));
-    if (!response) {
+    TIpp response(Answer());
+    if (!response && !answered_) {
         RaiseUnconfirmed();
     }
-    if (Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (!response || Refused()) {
         RaiseJobError();
     }
     ipp_attribute_t* id = Cups().ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
@@ -482,7 +539,7 @@ void TPrintService::SendBody(const QByteArray& pdf) {
         RunWaitHandler();
         Arm();
         const size_t length = size_t(std::min(kChunkBytes, pdf.size() - offset));
-        if (Cups().cupsWriteRequestData(http_, pdf.constData() + offset, length) != HTTP_STATUS_CONTINUE) {
+        if (Cups().httpWrite2(http_, pdf.constData() + offset, length) < 0) {
             RaiseSystemError(SystemCode(Cups().httpError(http_)));
         }
         if (offset == 0) {
@@ -534,8 +591,8 @@ void TPrintService::ReadFate(int jobId) {
     const char* wanted[] = {"job-state", "job-state-message", "job-state-reasons"};
     Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
                          wanted);
-    TIpp response(Cups().cupsDoRequest(http_, request, "/"));
-    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    TIpp response(Exchange(request, "/"));
+    if (!response || Refused()) {
         Close();
         return;
     }

@@ -24,6 +24,7 @@
 #include "printing/PrintPageSettings.h"
 
 typedef struct _http_s http_t;
+typedef struct _ipp_s ipp_t;
 
 // The stages of the service's work, in the order a first print meets them.
 enum class TPrintStep {
@@ -84,6 +85,10 @@ private:
     int ReachLocal();
     int ReachHost();
     int SystemCode(int libraryCode);
+    bool Post(ipp_t* request, const std::string& resource);
+    ipp_t* Answer();
+    ipp_t* Exchange(ipp_t* request, const std::string& resource);
+    bool Refused() const;
     [[noreturn]] void RaiseConnectionError();
     [[noreturn]] void RaiseJobError();
     [[noreturn]] void RaiseUnconfirmed();
@@ -95,6 +100,9 @@ private:
     int port_ = 0;
     bool resolved_ = false;
     http_t* http_ = nullptr;
+    int status_ = 0;          // the last answer's IPP status
+    std::string statusText_;  // and its status message
+    bool answered_ = false;   // the last request had an answer of any kind
     bool handlingWait_ = false;  // the program may end from inside the handler
     std::function<void()> onWait_;
     std::function<void(TPrintStep)> onStep_;

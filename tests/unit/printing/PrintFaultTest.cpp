@@ -195,7 +195,9 @@ TEST_P(PrintFaultTest, BoxTellsTheTruthAndTheWindowsKeepAnswering) {
     EXPECT_FALSE(printer.Printing());
     // One bound of about ten seconds for the stalled stage, not two.
     EXPECT_LT(tookMs, 18000) << "answered after " << tookMs << " ms";
-    EXPECT_LT(watch.LongestStillMs(), 2000) << "the windows stood still";
+    // The loop turns every few milliseconds; a wait without a hand-back (a
+    // library call waiting a second of its own) shows as a second or more.
+    EXPECT_LT(watch.LongestStillMs(), 900) << "the windows stood still";
     if (tookMs > 1000) {
         EXPECT_TRUE(watch.Painted()) << "a window shown during the stall was not painted";
     }
