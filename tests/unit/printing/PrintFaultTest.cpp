@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <QWidget>
@@ -220,36 +221,105 @@ TEST_P(PrintFaultTest, BoxTellsTheTruthAndTheWindowsKeepAnswering) {
 INSTANTIATE_TEST_SUITE_P(Cases, PrintFaultTest, ::testing::ValuesIn(kFaultCases),
                          [](const ::testing::TestParamInfo<TFaultCase>& info) { return info.param.name; });
 
-// The program ended (its X server gone: Qt exits from inside the event loop)
-// while its page is sent, through the program's own print object. Nothing
-// may be made from the exit path: the page that had not gone whole is no job.
-TEST(PrintExitTest, EndingWhileThePageIsSentMakesNoJob) {
+// A second print asked for while the first waits on a stopped scheduler is
+// answered at once with "Printing in progress"; the time its box stays open
+// is not counted against the first print's bound, which then gives up as
+// alone.
+TEST(PrintStallTest, SecondPrintDuringTheStallIsInProgressAndTheFirstKeepsItsBound) {
+    if (!PrivateSchedulerRuns()) {
+        GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
+    }
+    EnsureApplication();
+    const pid_t scheduler = SchedulerPid();
+    TPrinter printer;
+    printer.SetStepHandler([&](TPrintStep step) {
+        if (step == TPrintStep::kConnect) {
+            kill(scheduler, SIGSTOP);
+            WaitFor([&] { return Stopped(scheduler); }, 5);
+        }
+    });
+    std::string second;
+    QElapsedTimer boxOpen;
+    QTimer::singleShot(1000, [&] {
+        try {
+            PrintFormImage(printer, [] { return SyntheticFormImage(64, 48); }, 96);
+            second = "printed";
+        } catch (const Exception& e) {
+            second = e.Message();
+        }
+        // The player reads the box for four seconds.
+        boxOpen.start();
+        QEventLoop box;
+        QTimer::singleShot(4000, &box, &QEventLoop::quit);
+        box.exec();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    std::string first;
+    try {
+        PrintFormImage(printer, [] { return SyntheticFormImage(); }, 96);
+    } catch (const Exception& e) {
+        first = e.Message();
+    }
+    const qint64 tookMs = clock.elapsed();
+    kill(scheduler, SIGCONT);
+    EXPECT_EQ(second, "Printing in progress");
+    EXPECT_EQ(first, kTimedOut);
+    // About ten seconds of its own plus the four of the box.
+    EXPECT_GT(tookMs, 12500) << "the box's time was counted against the first print";
+    EXPECT_LT(tookMs, 25000);
+    EXPECT_TRUE(JobsOnceEnded().empty());
+}
+
+// The program ended while its page is sent, through the program's own print
+// object: by its X server gone (Qt exits from inside the event loop) or by
+// SIGTERM. Nothing may be made on the way out: the page that had not gone
+// whole is no job.
+class PrintExitTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(PrintExitTest, EndingWhileThePageIsSentMakesNoJob) {
     if (!PrivateSchedulerRuns()) {
         GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
     }
     EnsureApplication();
     Shell("cancel -a -x");
+    const int signal = GetParam();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Printer()->SetStepHandler([](TPrintStep step) {
+        Printer()->SetStepHandler([signal](TPrintStep step) {
             if (step == TPrintStep::kSendPage) {
-                QTimer::singleShot(0, [] { std::exit(1); });
+                QTimer::singleShot(0, [signal] {
+                    if (signal) {
+                        raise(signal);
+                    }
+                    std::exit(1);
+                });
             }
         });
         try {
             PrintFormImage([] { return SyntheticFormImage(); }, 96);
         } catch (...) {
         }
-        std::_Exit(3);  // the exit above did not happen inside the print
+        std::_Exit(3);  // the end did not come inside the print
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    if (signal) {
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+    } else {
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
     // Time for a late job to show.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(JobsOnceEnded().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, PrintExitTest, ::testing::Values(0, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param ? "Sigterm" : "XServerGone");
+                         });
 
 }  // namespace
