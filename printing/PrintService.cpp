@@ -132,7 +132,6 @@ void ReadResolution(ipp_t* response, TPageSettings& page) {
     }
 }
 
-
 // Bytes written to the socket that the other end has not read yet.
 int Unread(int fd) {
     int queued = 0;
@@ -419,8 +418,8 @@ void TPrintService::RaiseJobError() {
 void TPrintService::RaiseUnconfirmed() {
     const int code = http_ ? Cups().httpError(http_) : 0;
     const int system = code == EAGAIN || code == EWOULDBLOCK || code == 0 || Expired() ? ETIMEDOUT
-                       : code == EPIPE                                          ? ECONNRESET
-                                                                                : code;
+                       : code == EPIPE                                                 ? ECONNRESET
+                                                                                       : code;
     Close();
     throw EOSError(SystemErrorMessage(system) + "\nThe page may still print");
 }
@@ -471,10 +470,11 @@ std::string TPrintService::DefaultPrinter() {
 std::optional<TPageSettings> TPrintService::PageSettings(const std::string& printer) {
     Step(TPrintStep::kChoosePrinter);
     Arm();
-    TIpp response(Exchange(PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
-                                          {"media-default", "media-col-default", "orientation-requested-default",
-                                           "printer-resolution-default", "copies-default"}),
-                           "/"));
+    TIpp response(
+        Exchange(PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
+                                {"media-default", "media-col-default", "orientation-requested-default",
+                                 "printer-resolution-default", "copies-default"}),
+                 "/"));
     if (status_ == IPP_STATUS_ERROR_NOT_FOUND) {
         return std::nullopt;
     }

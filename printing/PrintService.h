@@ -100,9 +100,9 @@ private:
     int port_ = 0;
     bool resolved_ = false;
     http_t* http_ = nullptr;
-    int status_ = 0;          // the last answer's IPP status
-    std::string statusText_;  // and its status message
-    bool answered_ = false;   // the last request had an answer of any kind
+    int status_ = 0;             // the last answer's IPP status
+    std::string statusText_;     // and its status message
+    bool answered_ = false;      // the last request had an answer of any kind
     bool handlingWait_ = false;  // the program may end from inside the handler
     std::function<void()> onWait_;
     std::function<void(TPrintStep)> onStep_;

@@ -30,7 +30,9 @@ public:
     void EndDoc();
     bool Printing() const { return printing_; }
     // Runs as each stage of the print service's work begins (for tests).
-    void SetStepHandler(std::function<void(TPrintStep)> onStep) { service_.SetStepHandler(std::move(onStep)); }
+    void SetStepHandler(std::function<void(TPrintStep)> onStep) {
+        service_.SetStepHandler(std::move(onStep));
+    }
 
     // The page's drawing surface; valid between BeginDoc and EndDoc.
     TPrintCanvas& Canvas();
@@ -52,7 +54,7 @@ private:
     std::optional<std::vector<std::string>> installed_;  // read once per run
     std::string printer_;
     TPageSettings settings_;
-    std::string title_;  // the document name: nothing in the program sets one
+    std::string title_;      // the document name: nothing in the program sets one
     bool printing_ = false;  // the job is open
     bool busy_ = false;      // a print is under way, from its first wait to its last
     std::unique_ptr<TPrintCanvas> canvas_;

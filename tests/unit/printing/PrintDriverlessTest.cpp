@@ -68,9 +68,10 @@ int LastJobState(const std::string& queue) {
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
     int state = 0;
     for (int i = 0; i < count; ++i) {
-        state = list[i].id == std::max_element(list, list + count, [](const cups_job_t& a, const cups_job_t& b) {
-                                  return a.id < b.id;
-                              })->id
+        state = list[i].id ==
+                        std::max_element(list, list + count,
+                                         [](const cups_job_t& a, const cups_job_t& b) { return a.id < b.id; })
+                            ->id
                     ? list[i].state
                     : state;
     }
@@ -84,8 +85,8 @@ QString NewestRaster(const QString& folder) {
 }
 
 int MaxChannelDifference(QRgb a, QRgb b) {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 struct TPaper {
@@ -120,7 +121,8 @@ TEST_P(PrintDriverlessTest, PrintableCornerHoldsTheWindowAtItsNominalSize) {
     TPrinter printer;
     std::string error = "printed";
     try {
-        PrintFormImage(printer, [&] { return window.GetFormImage(); }, 96);
+        PrintFormImage(
+            printer, [&] { return window.GetFormImage(); }, 96);
     } catch (const Exception& e) {
         error = e.Message();
     }

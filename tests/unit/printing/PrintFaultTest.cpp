@@ -33,8 +33,8 @@ const char* const kQueue = "kovra_pdf";  // with_cupsd.sh's default queue
 
 struct TFaultCase {
     const char* name;
-    TPrintStep step;  // the stage at which the scheduler is hit, the first time it begins
-    int signal;       // SIGSTOP (resumed afterwards) or SIGKILL (restarted afterwards)
+    TPrintStep step;    // the stage at which the scheduler is hit, the first time it begins
+    int signal;         // SIGSTOP (resumed afterwards) or SIGKILL (restarted afterwards)
     const char* error;  // what the print raises; "" when it succeeds
     int jobsAfter;      // jobs in the queue once the scheduler is back, each one a whole page
 };
@@ -74,7 +74,9 @@ char ProcessState(pid_t pid) {
 bool Stopped(pid_t pid) { return ProcessState(pid) == 'T'; }
 bool Alive(pid_t pid) { return ProcessState(pid) != 'X' && ProcessState(pid) != 'Z'; }
 
-bool SchedulerAnswers() { return Shell("lpstat -r").output.find("scheduler is running") != std::string::npos; }
+bool SchedulerAnswers() {
+    return Shell("lpstat -r").output.find("scheduler is running") != std::string::npos;
+}
 
 bool WaitFor(const std::function<bool()>& condition, int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {
@@ -88,9 +90,8 @@ bool WaitFor(const std::function<bool()>& condition, int seconds) {
 
 // A killed scheduler comes back with its saved jobs, as after a crash.
 void RestartScheduler() {
-    const TCommandResult started =
-        Shell(Env("KOVRA_CUPSD") + " </dev/null >/dev/null 2>&1 & echo $! >" + Env("KOVRA_CUPS_DIR") +
-              "/cupsd.pid");
+    const TCommandResult started = Shell(Env("KOVRA_CUPSD") + " </dev/null >/dev/null 2>&1 & echo $! >" +
+                                         Env("KOVRA_CUPS_DIR") + "/cupsd.pid");
     ASSERT_EQ(started.status, 0) << started.output;
     ASSERT_TRUE(WaitFor(SchedulerAnswers, 20)) << "the scheduler did not come back";
 }
@@ -127,9 +128,8 @@ public:
         window_.resize(200, 100);
         window_.installEventFilter(this);
         ticker_.setInterval(10);
-        connect(&ticker_, &QTimer::timeout, this, [this] {
-            longestStillMs_ = std::max(longestStillMs_, sinceTick_.restart());
-        });
+        connect(&ticker_, &QTimer::timeout, this,
+                [this] { longestStillMs_ = std::max(longestStillMs_, sinceTick_.restart()); });
         QTimer::singleShot(500, &window_, [this] { window_.show(); });
         sinceTick_.start();
         ticker_.start();
@@ -184,7 +184,8 @@ TEST_P(PrintFaultTest, BoxTellsTheTruthAndTheWindowsKeepAnswering) {
     clock.start();
     std::string error;
     try {
-        PrintFormImage(printer, [] { return SyntheticFormImage(); }, 96);
+        PrintFormImage(
+            printer, [] { return SyntheticFormImage(); }, 96);
     } catch (const Exception& e) {
         error = e.Message();
     }
@@ -242,7 +243,8 @@ TEST(PrintStallTest, SecondPrintDuringTheStallIsInProgressAndTheFirstKeepsItsBou
     QElapsedTimer boxOpen;
     QTimer::singleShot(1000, [&] {
         try {
-            PrintFormImage(printer, [] { return SyntheticFormImage(64, 48); }, 96);
+            PrintFormImage(
+                printer, [] { return SyntheticFormImage(64, 48); }, 96);
             second = "printed";
         } catch (const Exception& e) {
             second = e.Message();
@@ -257,7 +259,8 @@ TEST(PrintStallTest, SecondPrintDuringTheStallIsInProgressAndTheFirstKeepsItsBou
     clock.start();
     std::string first;
     try {
-        PrintFormImage(printer, [] { return SyntheticFormImage(); }, 96);
+        PrintFormImage(
+            printer, [] { return SyntheticFormImage(); }, 96);
     } catch (const Exception& e) {
         first = e.Message();
     }
