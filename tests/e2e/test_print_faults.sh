@@ -170,6 +170,7 @@ if kovra_wait_exit 10; then
 else
     e2e_fail "X server killed: the program ends"
 fi
+# shellcheck disable=SC2034  # lib.sh reads it
 KOVRA_PID=
 resume_scheduler
 check_eq "X server killed: neither the page under way nor a blank one reaches the queue" "" \
