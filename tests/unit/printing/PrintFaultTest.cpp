@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintFaultTest, ::testing::ValuesIn(kFaultCases)
 // answered at once with "Printing in progress"; the time its box stays open
 // is not counted against the first print's bound, which then gives up as
 // alone.
-TEST(PrintStallTest, SecondPrintDuringTheStallIsInProgressAndTheFirstKeepsItsBound) {
+TEST(StalledSchedulerTest, SecondPrintDuringTheStallIsInProgressAndTheFirstKeepsItsBound) {
     if (!PrivateSchedulerRuns()) {
         GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
     }
