@@ -10,6 +10,8 @@
 # KOVRA_CUPSD (the scheduler's command line) with KOVRA_CUPSD_PID (its process).
 # A command that kills and restarts the scheduler writes the new process's id
 # to $KOVRA_CUPS_DIR/cupsd.pid, so that it is stopped at the end too.
+# KOVRA_CUPS_LOGLEVEL (default warn) sets the scheduler's log level, for
+# reading $KOVRA_CUPS_DIR/log/error_log when a test is looked into.
 # One queue, "kovra_pdf", writes to $KOVRA_CUPS_OUT/kovra_pdf.pdf and is the
 # default. The scheduler is stopped on every exit path.
 set -u
