@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "forms/Unit5.h"
@@ -161,10 +162,11 @@ TEST_P(PrintDriverlessTest, PrintableCornerHoldsTheWindowAtItsNominalSize) {
             const int row = int(std::floor(top + (y + 0.5) * dotsPerPixel));
             const int difference = MaxChannelDifference(page.image.pixel(column, row), shown.pixel(x, y));
             worst = std::max(worst, difference);
-            differing += difference > 2;
+            differing += difference != 0;
             ++compared;
         }
     }
+    std::printf("%s: %ld window pixels compared, worst channel difference %d\n", paper.name, compared, worst);
     EXPECT_EQ(differing, 0) << "of " << compared << " pixels; worst channel difference " << worst;
     // The printable width holds this many of the window's columns, no more: the rest is cut off.
     EXPECT_EQ(columns, paper.visibleColumns);
