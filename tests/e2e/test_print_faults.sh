@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Printing while the private CUPS scheduler (tests/cups/with_cupsd.sh) misbehaves, each case on a fresh
 # program: stopped (SIGSTOP) before the first print, stopped while the page is sent, killed (SIGKILL)
-# while the page is sent, and the X server killed while the page is sent. For each: the Fly window,
+# while the page is sent, Quit and the X server killed while the page is sent. For each: the Fly window,
 # raised during the stall, shows its own picture (the program kept repainting), the time to the error
 # box, and the jobs that reach the queue once the scheduler is back: only the pages that were not
 # reported failed, never a blank one. The scheduler is stopped before the click, so a print after the
@@ -18,6 +18,7 @@ source "$here/lib.sh"
 flySphere="544 476"
 viewJetpack="759 512"
 printButton="511 20"
+quitSphere="817 485"
 queue=kovra_pdf
 scheduler=$KOVRA_CUPSD_PID
 
@@ -152,6 +153,28 @@ box_after "killed while sent" 5
 restart_scheduler
 check_eq "killed while sent: the failed page never reaches the queue" "" "$(jobs_after "$FIRST")"
 kovra_stop
+
+e2e_section "Quit while the page is sent"
+start_case
+print_once
+stop_scheduler
+stalled_print "Quit"
+xdotool windowraise "$KOVRA_MAIN"
+sleep 0.5
+# shellcheck disable=SC2086
+click_at "$KOVRA_MAIN" $quitSphere
+# The print goes on to its end (here its time bound); the program then ends as Quit asks, and the
+# page's failure is not reported any more.
+if kovra_wait_exit 20; then
+    e2e_pass "Quit: the program ends $(($(e2e_now_ms) - CLICKED_MS)) ms after the click on Print"
+    check_eq "Quit: exit code 0" 0 "$KOVRA_EXIT"
+else
+    e2e_fail "Quit: the program ends once the print is over"
+fi
+# shellcheck disable=SC2034  # lib.sh reads it
+KOVRA_PID=
+resume_scheduler
+check_eq "Quit: the page that failed never reaches the queue" "" "$(jobs_after "$FIRST")"
 
 e2e_section "X server killed while the page is sent"
 start_case
