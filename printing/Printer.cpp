@@ -64,8 +64,9 @@ void TPrinter::BeginDoc() {
     busy_ = true;
     try {
         service_.Connect();
-        // A printer chosen earlier that has gone since is found when the page
-        // is handed to it: "Printer selected is not valid" then, as here.
+        // A printer chosen at an earlier print is not asked after here: the
+        // page handed to it tells whether it is still there ("Printer
+        // selected is not valid" when it is not), one request fewer to wait on.
         if (printer_.empty()) {
             ChooseDefaultPrinter();
         }
