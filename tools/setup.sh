@@ -10,6 +10,7 @@ PACKAGES=(
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation
     xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick
     cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils perl python3 poppler-utils libjpeg-turbo-progs
+    ghostscript dbus-daemon
     clang libclang-rt-14-dev valgrind
     desktop-file-utils appstream dpkg-dev libglib2.0-bin lintian man-db
     wine wine64 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686
