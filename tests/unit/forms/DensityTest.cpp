@@ -16,6 +16,7 @@
 #include "forms/Unit4.h"
 #include "forms/Unit5.h"
 #include "forms/Unit6.h"
+#include "tests/unit/AllWindows.h"
 #include "tests/unit/ModelTestSupport.h"
 
 namespace {
@@ -59,17 +60,6 @@ double MeanDistance(const QImage& enlarged, const QImage& design, qreal ratio, c
             ++count;
         }
     return double(sum) / double(count);
-}
-
-std::vector<std::unique_ptr<TForm>> AllSixWindows() {
-    std::vector<std::unique_ptr<TForm>> forms;
-    forms.push_back(std::make_unique<TForm1>());
-    forms.push_back(std::make_unique<TForm2>());
-    forms.push_back(std::make_unique<TForm3>());
-    forms.push_back(std::make_unique<TForm4>());
-    forms.push_back(std::make_unique<TForm5>());
-    forms.push_back(std::make_unique<TForm6>());
-    return forms;
 }
 
 TEST(EveryDensity, EachWindowIsItsDesignEnlargedAsOne) {

@@ -41,15 +41,26 @@ void ClickPrint(TForm& form) {
     Release(&form, middle);
 }
 
+// The file-backed colour queue both cockpit tests print to, made the scheduler's default.
+constexpr const char* kCockpitQueue = "kovra_cockpits";
+
+QString CockpitQueueOutput() {
+    return QString::fromStdString(Env("KOVRA_CUPS_OUT") + "/" + kCockpitQueue + ".pdf");
+}
+
+bool MakeCockpitQueueTheDefault() {
+    const std::string device = "file://" + CockpitQueueOutput().toStdString();
+    return Shell("lpadmin -p " + std::string(kCockpitQueue) + " -E -v " + device + " -P " +
+                 Env("KOVRA_CUPS_PPD"))
+                   .status == 0 &&
+           Shell(std::string("lpadmin -d ") + kCockpitQueue).status == 0;
+}
+
 TEST(PrintCockpitWindows, EachPrintsOnlyItselfWithTheButtonReleased) {
     if (!PrivateSchedulerRuns()) GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
-    const char* queue = "kovra_cockpits";
-    const QString output = QString::fromStdString(Env("KOVRA_CUPS_OUT") + "/" + queue + ".pdf");
-    ASSERT_EQ(Shell("lpadmin -p " + std::string(queue) + " -E -v file://" + output.toStdString() + " -P " +
-                    Env("KOVRA_CUPS_PPD"))
-                  .status,
-              0);
-    ASSERT_EQ(Shell(std::string("lpadmin -d ") + queue).status, 0);
+    const char* queue = kCockpitQueue;
+    const QString output = CockpitQueueOutput();
+    ASSERT_TRUE(MakeCockpitQueueTheDefault());
 
     RecordingHost host;
     TForm5 five;
@@ -86,14 +97,10 @@ std::pair<int, int> ImageWidthAndPixelsPerInch(const QString& pdf) {
 TEST(PrintCockpitWindows, APageHoldsTheWindowAtTheScreensResolutionAndItsNominalSize) {
     if (!PrivateSchedulerRuns()) GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
     // The queue of the test above: the program keeps the printer it chose first.
-    const char* queue = "kovra_cockpits";
-    const QString output = QString::fromStdString(Env("KOVRA_CUPS_OUT") + "/" + queue + ".pdf");
+    const char* queue = kCockpitQueue;
+    const QString output = CockpitQueueOutput();
     QFile::remove(output);
-    ASSERT_EQ(Shell("lpadmin -p " + std::string(queue) + " -E -v file://" + output.toStdString() + " -P " +
-                    Env("KOVRA_CUPS_PPD"))
-                  .status,
-              0);
-    ASSERT_EQ(Shell(std::string("lpadmin -d ") + queue).status, 0);
+    ASSERT_TRUE(MakeCockpitQueueTheDefault());
 
     RecordingHost host;
     TForm6 six;
