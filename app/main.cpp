@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/FormRegistry.h"
+#include "shell/ShellExecute.h"
 #include "ui/Application.h"
 #include "ui/DisplayChoice.h"
 
@@ -29,5 +30,8 @@ int main(int argc, char** argv) {
         ReportStartupFailure(error);
         return 1;
     }
-    return Application->Run();
+    const int code = Application->Run();
+    // With every window gone, a simulator that could not start after all is still reported.
+    shell::ReportFailedStarts();
+    return code;
 }

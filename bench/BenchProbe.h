@@ -5,6 +5,7 @@
 // memory, and the moment a window's first frame has been handed to the X
 // server.
 
+#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
@@ -15,7 +16,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include <sys/resource.h>
 
 #include <xcb/xcb.h>
 
@@ -47,6 +51,14 @@ inline long PeakResidentKiB() {
         if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
     std::fclose(status);
     return kib;
+}
+
+// CPU time (user and system) the process has used so far, in microseconds.
+inline long long CpuUs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_usec;
 }
 
 inline void Report(const char* key, long long value) { std::printf("%s %lld\n", key, value); }
@@ -98,5 +110,25 @@ private:
     bool shown_ = false;
     bool seen_ = false;
 };
+
+// Calls `done` once, the first time the event loop is about to wait for
+// more events while `finished()` holds: the process has nothing left to do.
+inline void WhenIdle(std::function<bool()> finished, std::function<void()> done) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                         [connection, finished = std::move(finished), done = std::move(done)] {
+                             if (!finished()) return;
+                             QObject::disconnect(*connection);
+                             done();
+                         });
+}
+
+// What start-up costs until the process is idle: "idle_us" from the process's
+// start, "idle_cpu_us" of CPU time.
+inline void ReportIdle() {
+    Report("idle_us", (MonotonicNs() - ProcessStartNs()) / 1000);
+    Report("idle_cpu_us", CpuUs());
+}
 
 }  // namespace bench

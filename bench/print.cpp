@@ -2,22 +2,33 @@
 // path (PrintFormImage on the default printer) once at each resolution, and
 // prints the bytes that reached the print service: print FORM DPI BYTES, DPI as the
 // printer object reports it.
+// bench_print --spool ROUNDS: the time from the click on a cockpit window's
+// "Print" to the job's hand-over to the print service, against Qt's own
+// lossless print path (QPrinter, QPainter with LosslessImageRendering, the
+// same window image drawn at the same printed size), in alternating order:
+// spool FORM OURS_NS BASE_NS per round. Each job ends before the next starts.
 // Runs under tests/cups/with_cupsd.sh: each resolution gets a file-backed
 // queue from the shared colour PDF description whose filter passes the job
 // through, so the output file holds exactly the bytes handed over.
 #include <cups/cups.h>
 
 #include <QFile>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QFileInfo>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "app/FormRegistry.h"
 #include "printing/FormPrint.h"
 #include "printing/Printer.h"
+#include "printing/PrintedSize.h"
+#include "bench/BenchProbe.h"
 #include "ui/Application.h"
 
 namespace {
@@ -72,6 +83,58 @@ Printed PrintForm(TForm& form, const QString& output) {
     return {printer.Resolution().width(), QFileInfo(output).size()};
 }
 
+void WaitForJobs() {
+    for (int attempt = 0; attempt < 600 && !AllJobsEnded(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// Qt's own way to a lossless page: the image drawn at its printed size on a
+// QPrinter of the default printer, kept from one job to the next as our
+// print object is.
+void PrintThroughQt(QPrinter& printer, const QImage& image, PixelDensity pixelsPerInch) {
+    printer.setDocName(QString());
+    QPainter painter(&printer);
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    const QSize dots(printer.resolution(), printer.resolution());
+    painter.drawImage(QRect(QPoint(0, 0), PrintedSize(image.size(), dots, pixelsPerInch)), image);
+    painter.end();
+}
+
+long long TimedNs(const std::function<void()>& run) {
+    const long long start = bench::MonotonicNs();
+    run();
+    const long long ns = bench::MonotonicNs() - start;
+    WaitForJobs();
+    return ns;
+}
+
+void Spool(int rounds) {
+    MakeDefaultQueue(600);
+    QPrinter qtPrinter(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    for (TForm* form : Application->Forms()) {
+        if (form->objectName() != QLatin1String("Form5") && form->objectName() != QLatin1String("Form6"))
+            continue;
+        TControl* button = form->FindControl("SpeedButton1");
+        // As the click's handler does: the window prints itself.
+        const auto ours = [&] { button->OnClick(button); };
+        const auto base = [&] { PrintThroughQt(qtPrinter, form->GetFormImage(), form->PixelsPerInch()); };
+        TimedNs(ours);  // the print object and Qt's printer make their first choices here
+        TimedNs(base);
+        for (int round = 0; round < rounds; ++round) {
+            long long oursNs = 0, baseNs = 0;
+            if (round % 2 == 0) {
+                oursNs = TimedNs(ours);
+                baseNs = TimedNs(base);
+            } else {
+                baseNs = TimedNs(base);
+                oursNs = TimedNs(ours);
+            }
+            std::printf("spool %s %lld %lld\n", form->objectName().toUtf8().constData(), oursNs, baseNs);
+        }
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +146,10 @@ int main(int argc, char** argv) {
     TApplication application(qtArgc, argv);
     try {
         CreateForms();
+        if (std::string(argv[1]) == "--spool") {
+            Spool(argc > 2 ? std::atoi(argv[2]) : 15);
+            return 0;
+        }
         for (int i = 1; i < argc; ++i) {
             const int dpi = std::atoi(argv[i]);
             const QString output = MakeDefaultQueue(dpi);

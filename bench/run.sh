@@ -8,9 +8,10 @@
 # builds the benchmarks (Release, in build-bench/), starts a private Xvfb with
 # openbox, and runs bench_runner under a private CUPS scheduler
 # (tests/cups/with_cupsd.sh); all of them are stopped on every way out. The
-# screen is three windows wide (3072x1024x24), so that a window and the
-# baseline's window repainted side by side never cover each other: an
-# obscured window costs the X server nothing to update. bench/README.md says
+# screen is three windows wide at twice the density (6144x1600x24), so that a
+# window and the baseline's window repainted side by side never cover each
+# other at either density: an obscured window costs the X server nothing to
+# update. bench/README.md says
 # how each figure is measured. Logs of the programs measured go to a temporary folder, kept only when
 # a run fails.
 set -euo pipefail
@@ -90,7 +91,7 @@ Poll() {  # SECONDS COMMAND...: every 20 ms until the command succeeds
 }
 
 # A display of our own, on a free display number.
-Xvfb -displayfd 3 -screen 0 3072x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 6144x1600x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfbPid=$!
 Poll 10 grep -qE '^[0-9]+$' "$work/display" || { cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"

@@ -56,8 +56,10 @@ struct RunResult {
 
 // Starts `argv` with stdin from /dev/null, stdout captured and stderr to
 // `log`. With `stamp`, the child finds CLOCK_MONOTONIC just before its fork in
-// KOVRA_BENCH_T0_NS: its start-up time then counts from there.
-RunResult Spawn(const std::vector<std::string>& argv, const std::string& log, bool stamp, int timeoutS = 60) {
+// KOVRA_BENCH_T0_NS: its start-up time then counts from there. `env` adds
+// NAME=VALUE settings to the child's environment.
+RunResult Spawn(const std::vector<std::string>& argv, const std::string& log, bool stamp, int timeoutS = 60,
+                const std::vector<std::string>& env = {}) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<char*> args;
@@ -72,6 +74,7 @@ RunResult Spawn(const std::vector<std::string>& argv, const std::string& log, bo
         dup2(devNull, 0);
         dup2(pipeFds[1], 1);
         if (logFd >= 0) dup2(logFd, 2);
+        for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
         if (stamp) setenv("KOVRA_BENCH_T0_NS", t0.c_str(), 1);
         execvp(args[0], args.data());
         _exit(127);
@@ -188,8 +191,11 @@ struct StartupStages {
     std::vector<Stage> stages = {
         {"t_main_us", "Process start to `main` (fork, exec, dynamic linking)", {}, {}},
         {"t_qt_us", "Qt and the application object", {}, {}},
-        {"t_built_us", "Windows built (ours: six, with the main window's native window)", {}, {}},
-        {"t_shown_us", "To the main window's showing (baseline: its native window is made here)", {}, {}},
+        {"t_built_us",
+         "Windows built, the main window's native window with them (ours: six windows)",
+         {},
+         {}},
+        {"t_shown_us", "To the main window's showing", {}, {}},
         {"t_paint_us", "Showing to the first paint (the window manager maps the window)", {}, {}},
         {"t_flushed_us", "First paint to its flush (decoding, drawing)", {}, {}},
         {"first_frame_us", "Flush to the X server's answer", {}, {}},
@@ -224,6 +230,21 @@ void StartupStages::Print() const {
 
 void Progress(const std::string& text) { std::fprintf(stderr, "bench: %s\n", text.c_str()); }
 
+// A figure on a screen of twice the density: both programs see QT_SCALE_FACTOR=2.
+const std::vector<std::string> kTwiceTheDensity = {"QT_SCALE_FACTOR=2"};
+constexpr const char* kAtTwice = " at 2x";
+
+// A figure at twice the density may not fall behind the same figure at 1x by
+// more than that figure's own noise (half its spread, at least 0.03).
+void GoalFromOnceTheDensity(const std::vector<Row>& rows, Row& twice) {
+    const std::string once = twice.figure.substr(0, twice.figure.size() - std::strlen(kAtTwice));
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.figure == once; });
+    if (found == rows.end()) return;
+    const double noise = std::max(0.03, (Quantile(found->ratios, 0.75) - Quantile(found->ratios, 0.25)) / 2);
+    twice.limit = Median(found->ratios) + noise;
+    twice.goal = Format("<= %.2f (1x + noise)", twice.limit);
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and memory
 
@@ -242,8 +263,9 @@ void StartupAndMemory(const Options& options, std::vector<Row>& rows, StartupSta
     Spawn({base}, log, true);
 
     std::vector<double> oursMs, baseMs, timeRatios;
-    std::vector<double> oursStart, allowStart, startRatios, startOverhead;
-    std::vector<double> oursAll, allowAll, allRatios, allOverhead, surfaces;
+    std::vector<double> oursIdle, baseIdle, idleRatios, oursIdleCpu, baseIdleCpu;
+    std::vector<double> oursStart, bareStart, startRatios, startOverhead;
+    std::vector<double> oursAll, allRatios, allOverhead, surfaces;
     double decodedStart = 0, decodedAll = 0, baseDecoded = 0, windows = 0;
     for (int round = 0; round < timingRounds; ++round) {
         const bool oursFirst = round % 2 == 0;
@@ -255,44 +277,84 @@ void StartupAndMemory(const Options& options, std::vector<Row>& rows, StartupSta
         oursMs.push_back(Need(o, "first_frame_us") / 1e3);
         baseMs.push_back(Need(b, "first_frame_us") / 1e3);
         timeRatios.push_back(oursMs.back() / baseMs.back());
+        oursIdle.push_back(Need(o, "idle_us") / 1e3);
+        baseIdle.push_back(Need(b, "idle_us") / 1e3);
+        idleRatios.push_back(oursIdle.back() / baseIdle.back());
+        oursIdleCpu.push_back(Need(o, "idle_cpu_us") / 1e3);
+        baseIdleCpu.push_back(Need(b, "idle_cpu_us") / 1e3);
         stages.Add(o, b);
         if (round % 4 != 0) continue;
 
         a = Values(Spawn({ours, "--all-windows"}, log, true).out);
 
-        // The baseline holds its one decoded picture; ours may hold others
-        // too: the allowance is the baseline's peak with its picture swapped
-        // for all the pictures ours holds at that moment.
+        // Against the bare program itself, whatever ours holds beyond it.
         baseDecoded = Need(b, "decoded_startup_bytes");
         decodedStart = Need(o, "decoded_startup_bytes");
         decodedAll = Need(a, "decoded_all_bytes");
         windows = Need(a, "windows");
         const double baseHwm = Need(b, "hwm_startup_kib") * 1024.0;
+        bareStart.push_back(baseHwm);
         oursStart.push_back(Need(o, "hwm_startup_kib") * 1024.0);
-        allowStart.push_back(baseHwm - baseDecoded + decodedStart);
-        startRatios.push_back(oursStart.back() / allowStart.back());
-        startOverhead.push_back((oursStart.back() - allowStart.back()) / kMiB);
+        startRatios.push_back(oursStart.back() / baseHwm);
+        startOverhead.push_back((oursStart.back() - baseHwm) / kMiB);
         oursAll.push_back(Need(a, "hwm_all_kib") * 1024.0);
-        allowAll.push_back(baseHwm - baseDecoded + decodedAll);
-        allRatios.push_back(oursAll.back() / allowAll.back());
-        allOverhead.push_back((oursAll.back() - allowAll.back()) / kMiB);
+        allRatios.push_back(oursAll.back() / baseHwm);
+        allOverhead.push_back((oursAll.back() - baseHwm) / kMiB);
         surfaces.push_back(Need(a, "extra_surface_bytes") / kMiB);
     }
     rows.push_back({"Start-up: process start to the main menu's first frame",
                     Format("%.1f ms", Median(oursMs)), Format("%.1f ms", Median(baseMs)), timeRatios,
                     "<= 1.00", 1.00, 0, "six windows built; baseline: one plain window"});
+    rows.push_back({"Start-up until idle (ours: the other windows' deferred loading done)",
+                    Format("%.1f ms", Median(oursIdle)), Format("%.1f ms", Median(baseIdle)), idleRatios,
+                    "nothing of note", kNoLimit, 0,
+                    Format("CPU time to idle %.1f ms", Median(oursIdleCpu)) +
+                        Format(" vs %.1f ms; ours waits 50 ms after its first frame before loading",
+                               Median(baseIdleCpu))});
     rows.push_back({"Peak memory after start-up (VmHWM)", Format("%.1f MiB", Median(oursStart) / kMiB),
-                    Format("%.1f MiB", Median(allowStart) / kMiB), startRatios, "nothing of note", kNoLimit,
-                    0,
-                    Format("overhead %.1f MiB", Median(startOverhead)) +
-                        Format("; pictures held %.1f MiB", decodedStart / kMiB)});
+                    Format("%.1f MiB", Median(bareStart) / kMiB), startRatios, "nothing of note", kNoLimit, 0,
+                    Format("baseline: the bare program; %.1f MiB more", Median(startOverhead)) +
+                        Format("; pictures held %.1f MiB", decodedStart / kMiB) +
+                        Format(" (baseline %.1f MiB)", baseDecoded / kMiB)});
     rows.push_back({"Peak memory, all " + Format("%.0f", windows) + " windows shown and painted",
-                    Format("%.1f MiB", Median(oursAll) / kMiB), Format("%.1f MiB", Median(allowAll) / kMiB),
+                    Format("%.1f MiB", Median(oursAll) / kMiB), Format("%.1f MiB", Median(bareStart) / kMiB),
                     allRatios, "nothing of note", kNoLimit, 0,
-                    Format("overhead %.1f MiB", Median(allOverhead)) +
+                    Format("baseline: the bare program after start-up; %.1f MiB more", Median(allOverhead)) +
                         Format(", of which %.1f MiB the other windows' surfaces", Median(surfaces)) +
                         Format("; pictures held %.1f MiB", decodedAll / kMiB)});
     Progress(Format("baseline's own picture %.1f MiB", baseDecoded / kMiB));
+}
+
+// The first frame on a screen of twice the density, ours against the same baseline.
+void StartupAtTwice(const Options& options, std::vector<Row>& rows) {
+    const std::string ours = options.bin + "/bench_startup_kovra";
+    const std::string base = options.bin + "/bench_startup_baseline";
+    const std::string log = options.work + "/startup2x.log";
+    const int timingRounds = 2 * options.rounds;
+    Progress("start-up at 2x, " + std::to_string(timingRounds) + " alternating rounds");
+    Spawn({ours}, log, true, 60, kTwiceTheDensity);
+    Spawn({base}, log, true, 60, kTwiceTheDensity);
+    std::vector<double> oursMs, baseMs, ratios;
+    for (int round = 0; round < timingRounds; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        std::map<std::string, double> o, b;
+        if (oursFirst) o = Values(Spawn({ours}, log, true, 60, kTwiceTheDensity).out);
+        b = Values(Spawn({base}, log, true, 60, kTwiceTheDensity).out);
+        if (!oursFirst) o = Values(Spawn({ours}, log, true, 60, kTwiceTheDensity).out);
+        oursMs.push_back(Need(o, "first_frame_us") / 1e3);
+        baseMs.push_back(Need(b, "first_frame_us") / 1e3);
+        ratios.push_back(oursMs.back() / baseMs.back());
+    }
+    Row row{std::string("Start-up: process start to the main menu's first frame") + kAtTwice,
+            Format("%.1f ms", Median(oursMs)),
+            Format("%.1f ms", Median(baseMs)),
+            ratios,
+            "",
+            kNoLimit,
+            0,
+            "QT_SCALE_FACTOR=2 for both"};
+    GoalFromOnceTheDensity(rows, row);
+    rows.push_back(row);
 }
 
 // ---------------------------------------------------------------------------
@@ -368,13 +430,14 @@ void Decode(const Options& options, std::vector<Row>& rows) {
 // ---------------------------------------------------------------------------
 // Repainting
 
-void Repaint(const Options& options, std::vector<Row>& rows) {
+void Repaint(const Options& options, std::vector<Row>& rows, bool twice) {
     const int batch = 20;
-    Progress("repaint, " + std::to_string(options.rounds * 2) + " rounds of " + std::to_string(batch) +
-             " paints");
-    const RunResult run =
-        Spawn({options.bin + "/bench_repaint", std::to_string(options.rounds * 2), std::to_string(batch)},
-              options.work + "/repaint.log", false, 300);
+    const std::string suffix = twice ? kAtTwice : "";
+    Progress("repaint" + suffix + ", " + std::to_string(options.rounds * 2) + " rounds of " +
+             std::to_string(batch) + " paints");
+    const RunResult run = Spawn(
+        {options.bin + "/bench_repaint", std::to_string(options.rounds * 2), std::to_string(batch)},
+        options.work + "/repaint.log", false, 300, twice ? kTwiceTheDensity : std::vector<std::string>{});
     struct Samples {
         std::vector<double> ours, base, ratios;
     };
@@ -396,12 +459,18 @@ void Repaint(const Options& options, std::vector<Row>& rows) {
             const bool onScreen = key.rfind("repaint_screen", 0) == 0;
             if (onScreen != screen) continue;
             const std::string formName = key.substr(key.find(' ') + 1);
-            rows.push_back(
-                {"Repaint " + formName + (onScreen ? ", on screen (repaint + flush)" : ", into an image"),
-                 Format("%.0f us", Median(samples.ours)), Format("%.0f us", Median(samples.base)),
-                 samples.ratios, "<= 1.10", 1.10, 0,
-                 onScreen ? "baseline: plain window whose paint is one drawImage"
-                          : "baseline: one drawImage of an RGB32 image of the same size"});
+            Row row{"Repaint " + formName + (onScreen ? ", on screen (repaint + flush)" : ", into an image") +
+                        suffix,
+                    Format("%.0f us", Median(samples.ours)),
+                    Format("%.0f us", Median(samples.base)),
+                    samples.ratios,
+                    "<= 1.10",
+                    1.10,
+                    0,
+                    onScreen ? "baseline: plain window whose paint is one drawImage"
+                             : "baseline: one drawImage of an RGB32 image of the same size"};
+            if (twice) GoalFromOnceTheDensity(rows, row);
+            rows.push_back(row);
         }
     }
 }
@@ -442,6 +511,30 @@ void Printing(const Options& options, std::vector<Row>& rows) {
     }
 }
 
+// From the click on "Print" to the job's hand-over, against Qt's own lossless path.
+void Spooling(const Options& options, std::vector<Row>& rows) {
+    if (!std::getenv("KOVRA_CUPS_DIR")) return;
+    Progress("print click to spool, " + std::to_string(options.rounds) + " alternating rounds");
+    const RunResult run = Spawn({options.bin + "/bench_print", "--spool", std::to_string(options.rounds)},
+                                options.work + "/spool.log", false, 600);
+    std::map<std::string, std::vector<double>> o, b, r;
+    std::vector<std::string> order;
+    std::istringstream lines(run.out);
+    std::string word, form;
+    double oursNs, baseNs;
+    while (lines >> word >> form >> oursNs >> baseNs) {
+        if (!o.count(form)) order.push_back(form);
+        o[form].push_back(oursNs / 1e6);
+        b[form].push_back(baseNs / 1e6);
+        r[form].push_back(oursNs / baseNs);
+    }
+    for (const std::string& name : order)
+        rows.push_back({"Print " + name + ": click to the job's hand-over",
+                        Format("%.1f ms", Median(o[name])), Format("%.1f ms", Median(b[name])), r[name],
+                        "<= 1.10", 1.10, 0,
+                        "baseline: Qt's QPrinter with lossless image rendering, same image and size"});
+}
+
 Options Parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -470,9 +563,12 @@ int main(int argc, char** argv) {
         std::vector<Row> rows;
         StartupStages stages;
         StartupAndMemory(options, rows, stages);
-        Repaint(options, rows);
+        StartupAtTwice(options, rows);
+        Repaint(options, rows, false);
+        Repaint(options, rows, true);
         Decode(options, rows);
         Printing(options, rows);
+        Spooling(options, rows);
         PrintTable(rows);
         stages.Print();
     } catch (const std::exception& error) {

@@ -1,7 +1,8 @@
 // The least a program can do to show the main menu: plain Qt, one frameless
 // 1024x753 window, the same JPEG decoded once with libjpeg (its defaults,
 // straight into the window's pixel format) at the first paint and drawn.
-// Timed and measured exactly as startup_kovra.
+// Built and placed as ours is: its native window made where it will show
+// before it is shown. Timed and measured exactly as startup_kovra.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -65,16 +66,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     bench::Mark("t_qt_us");
     MenuWindow window;
-    bench::Mark("t_built_us");
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     window.move(screen.topLeft() + QPoint((screen.width() - 1024) / 2, (screen.height() - 753) / 2));
+    window.winId();
+    bench::Mark("t_built_us");
     new bench::FirstFrameProbe(&window, [&window] {
         const long long firstFrameNs = bench::MonotonicNs() - bench::ProcessStartNs();
         bench::Report("first_frame_us", firstFrameNs / 1000);
         bench::Report("hwm_startup_kib", bench::PeakResidentKiB());
         bench::Report("decoded_startup_bytes", (long long)window.PictureBytes());
-        std::fflush(stdout);
-        QCoreApplication::quit();
+        bench::WhenIdle([] { return true; },
+                        [] {
+                            bench::ReportIdle();
+                            std::fflush(stdout);
+                            QCoreApplication::quit();
+                        });
     }, true);
     window.show();
     return app.exec();

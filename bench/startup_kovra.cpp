@@ -1,7 +1,8 @@
 // The program's real start-up path (the same calls as app/main.cpp), timed to
 // the main menu's first frame. It prints that time and the peak resident
-// memory at that moment; with --all-windows it then shows the other five
-// windows and prints the peak once each of them has been painted.
+// memory at that moment, then the time and CPU time until the program is idle
+// (the other windows' deferred loading done); with --all-windows it instead
+// shows the other five windows and prints the peak once each of them has been painted.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -78,10 +79,20 @@ int main(int argc, char** argv) {
         bench::Report("first_frame_us", firstFrameNs / 1000);
         bench::Report("hwm_startup_kib", bench::PeakResidentKiB());
         bench::Report("decoded_startup_bytes", (long long)AllDecodedBytes());
-        if (allWindows)
+        if (allWindows) {
             ShowTheOthers();
-        else
-            Finish();
+            return;
+        }
+        bench::WhenIdle(
+            [] {
+                for (TForm* form : Application->Forms())
+                    if (!form->Loaded()) return false;
+                return true;
+            },
+            [] {
+                bench::ReportIdle();
+                Finish();
+            });
     }, true);
     return Application->Run();
 }

@@ -43,7 +43,7 @@ QStringList BreakAtBlanks(const QString& text, const QFont& font, int width) {
 }
 
 void TLabel::AdjustBounds() {
-    rendered_ = QImage();
+    rendered_.Clear();
     const QFont font = ToQFont(Font());
     const QString text = QString::fromStdString(caption_);
     lines_ = wordWrap_ ? BreakAtBlanks(text, font, Width()) : QStringList{text};
@@ -55,14 +55,18 @@ void TLabel::AdjustBounds() {
 }
 
 void TLabel::Paint(QPainter& painter) {
-    if (rendered_.size() != BoundsRect().size()) Render();
-    painter.drawImage(QPoint(0, 0), rendered_);
+    const QRect box(QPoint(0, 0), BoundsRect().size());
+    if (!DeviceMapping(painter).Plain()) {
+        painter.fillRect(box, ToQColor(Color()));
+        Render(painter);
+        return;
+    }
+    if (!rendered_.Fits(painter, box))
+        rendered_.Make(painter, box, ToQColor(Color()), [this](QPainter& into) { Render(into); });
+    rendered_.Draw(painter, box);
 }
 
-void TLabel::Render() {
-    rendered_ = QImage(BoundsRect().size(), QImage::Format_RGB32);
-    rendered_.fill(ToQColor(Color()));
-    QPainter painter(&rendered_);
+void TLabel::Render(QPainter& painter) const {
     const QFont font = ToQFont(Font());
     const QFontMetrics metrics(font);
     painter.setFont(font);

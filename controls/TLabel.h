@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <string>
 
+#include "graphics/DevicePixels.h"
 #include "ui/TControl.h"
 
 class TLabel : public TControl {
@@ -30,7 +31,7 @@ public:
 
 private:
     void AdjustBounds();
-    void Render();
+    void Render(QPainter& painter) const;
 
     std::string caption_;
     TAlignment alignment_;
@@ -38,8 +39,8 @@ private:
     bool autoSize_;
     QStringList lines_;
     // The label as drawn, kept so that a repaint is a plain copy of pixels;
-    // remade when the box or the caption changes.
-    QImage rendered_;
+    // remade when the box, the caption or the device's scale changes.
+    KeptPicture rendered_;
 };
 
 // Breaks `text` at blanks into lines no wider than `width` in `font`; a word

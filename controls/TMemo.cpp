@@ -182,17 +182,15 @@ void TMemo::PaintInto(QPainter& painter) {
 
 void TMemo::PaintTo(QPainter& painter) {
     Editor();
-    // A kept picture would lose detail when scaled (and there is none of no size).
-    if (!DrawsOneToOne(painter) || size().isEmpty()) {
+    // Turned or skewed, a kept picture would lose detail (and there is none of no size).
+    if (!DeviceMapping(painter).Plain() || size().isEmpty()) {
         PaintInto(painter);
         return;
     }
     const TLook look = CurrentLook();
-    if (rendered_.isNull() || look != renderedLook_) {
-        rendered_ = QImage(size(), QImage::Format_RGB32);
-        QPainter into(&rendered_);
-        PaintInto(into);
+    if (!rendered_.Fits(painter, rect()) || look != renderedLook_) {
+        rendered_.Make(painter, rect(), ToQColor(Color()), [this](QPainter& into) { PaintInto(into); });
         renderedLook_ = look;
     }
-    painter.drawImage(0, 0, rendered_);
+    rendered_.Draw(painter, rect());
 }

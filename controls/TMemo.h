@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "graphics/DevicePixels.h"
 #include "ui/TWinControl.h"
 
 class TMemo : public TWinControl {
@@ -74,7 +75,7 @@ private:
     std::vector<std::string_view> lines_;  // the description's texts, which live for the whole run
     bool wordWrap_;
     bool readOnly_;
-    QImage rendered_;
+    KeptPicture rendered_;
     TLook renderedLook_;
     // Qt's read-only editor shows a steady caret; this timer makes it blink.
     QTimer caretBlink_;

@@ -55,24 +55,22 @@ void TPanel::PaintFrame(QPainter& painter, const QRegion& shown) {
     painter.restore();
 }
 
-const QImage& TPanel::Surface() {
-    if (surface_.size() != size() || surfaceRevision_ != LookRevision()) {
-        surface_ = QImage(size(), QImage::Format_RGB32);
-        surface_.fill(ToQColor(Color()));
-        QPainter into(&surface_);
-        // An element whose paint failed is tried (and reported) again at the next paint.
-        surfaceRevision_ = PaintSurface(into, QRegion(rect())) ? std::optional(LookRevision()) : std::nullopt;
-    }
-    return surface_;
+void TPanel::UpdateSurface(const QPainter& painter) {
+    if (surface_.Fits(painter, rect()) && surfaceRevision_ == LookRevision()) return;
+    bool whole = true;
+    surface_.Make(painter, rect(), ToQColor(Color()),
+                  [&](QPainter& into) { whole = PaintSurface(into, QRegion(rect())); });
+    // An element whose paint failed is tried (and reported) again at the next paint.
+    surfaceRevision_ = whole ? std::optional(LookRevision()) : std::nullopt;
 }
 
 void TPanel::DrawSurface(QPainter& painter, const QRegion& region) {
-    if (!DrawsOneToOne(painter) || size().isEmpty()) {
+    if (!DeviceMapping(painter).Plain() || size().isEmpty()) {
         PaintSurface(painter, region);
         return;
     }
-    const QImage& surface = Surface();
-    for (const QRect& part : region) painter.drawImage(part.topLeft(), surface, part);
+    UpdateSurface(painter);
+    for (const QRect& part : region) surface_.Draw(painter, part);
 }
 
 void TPanel::PaintTo(QPainter& painter) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "graphics/DevicePixels.h"
 #include "ui/TWinControl.h"
 
 class TPanel : public TWinControl {
@@ -39,10 +40,10 @@ private:
     // The area inside the bevels: the face, with the caption.
     QRect FaceRect() const;
     void DrawFrame(QPainter& painter) const;
-    // The surface as it now looks, composed again after a change of size or
-    // of the look of an element on it.
-    const QImage& Surface();
-    // The surface where `region` lies: copied from Surface() where a copy
+    // Makes the surface as it now looks for this painter, composed again after
+    // a change of size, of the device's scale or of the look of an element on it.
+    void UpdateSurface(const QPainter& painter);
+    // The surface where `region` lies: copied from the kept surface where a copy
     // shows exactly what painting would, painted otherwise.
     void DrawSurface(QPainter& painter, const QRegion& region);
 
@@ -52,6 +53,6 @@ private:
     int bevelWidth_;
     int borderWidth_;
     TBorderStyle borderStyle_;
-    QImage surface_;
+    KeptPicture surface_;
     std::optional<unsigned> surfaceRevision_;
 };

@@ -1,7 +1,6 @@
 #include "controls/TSpeedButton.h"
 
 #include <QFontMetrics>
-#include <qdrawutil.h>
 
 #include "graphics/Bevel.h"
 #include "ui/TWinControl.h"
@@ -106,9 +105,7 @@ void TSpeedButton::PaintFlatEdge(QPainter& painter) const {
 }
 
 void TSpeedButton::PaintPushFrame(QPainter& painter) const {
-    const QBrush face(ToQColor(clBtnFace));
-    qDrawWinButton(&painter, QRect(QPoint(0, 0), BoundsRect().size()), ClassicPalette(),
-                   state_ == State::Pressed, &face);
+    DrawPushButtonFrame(painter, QRect(QPoint(0, 0), BoundsRect().size()), state_ == State::Pressed);
 }
 
 void TSpeedButton::PaintButton(QPainter& painter) const {
@@ -121,16 +118,14 @@ void TSpeedButton::PaintButton(QPainter& painter) const {
     painter.drawStaticText(CaptionOrigin(), CaptionText());
 }
 
-const QImage& TSpeedButton::PictureOver(QRgb ground) {
+void TSpeedButton::DrawPictureOver(QPainter& painter, QRgb ground) {
     const TLook look{state_, ground};
-    if (picture_.size() != BoundsRect().size() || look != pictureLook_) {
-        picture_ = QImage(BoundsRect().size(), QImage::Format_RGB32);
-        picture_.fill(ground);
-        QPainter into(&picture_);
-        PaintButton(into);
+    const QRect box(QPoint(0, 0), BoundsRect().size());
+    if (!picture_.Fits(painter, box) || look != pictureLook_) {
+        picture_.Make(painter, box, QColor(ground), [this](QPainter& into) { PaintButton(into); });
         pictureLook_ = look;
     }
-    return picture_;
+    picture_.Draw(painter, box);
 }
 
 void TSpeedButton::Paint(QPainter& painter) {
@@ -138,13 +133,12 @@ void TSpeedButton::Paint(QPainter& painter) {
     // copied from a picture of how it looks now: a copy costs less than
     // drawing its frame and blending its caption's glyphs.
     const TWinControl* parent = Parent();
-    if (!DrawsOneToOne(painter) || !parent)
+    if (!DeviceMapping(painter).Plain() || !parent)
         PaintButton(painter);
     else if (!flat_)
-        painter.drawImage(
-            0, 0, PictureOver(ToQColor(clBtnFace).rgb()));  // one to one its frame and face hide all beneath
+        DrawPictureOver(painter, ToQColor(clBtnFace).rgb());  // its frame and face hide all beneath
     else if (parent->PlainBeneath(*this))
-        painter.drawImage(0, 0, PictureOver(ToQColor(parent->Color()).rgb()));
+        DrawPictureOver(painter, ToQColor(parent->Color()).rgb());
     else
         PaintButton(painter);
 }

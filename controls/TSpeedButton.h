@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "graphics/DevicePixels.h"
 #include "ui/TControl.h"
 
 class TSpeedButton : public TControl {
@@ -41,7 +42,7 @@ private:
     void PaintPushFrame(QPainter& painter) const;
     void PaintButton(QPainter& painter) const;
     // The button as it now looks over a plain ground of that colour.
-    const QImage& PictureOver(QRgb ground);
+    void DrawPictureOver(QPainter& painter, QRgb ground);
     // The caption's font, laid-out text and extent (advance, line height),
     // made at the first use and kept: a repaint then only draws glyphs.
     const QFont& CaptionFont() const;
@@ -60,6 +61,6 @@ private:
         QRgb ground = 0;
         bool operator==(const TLook&) const = default;
     };
-    QImage picture_;
+    KeptPicture picture_;
     TLook pictureLook_;
 };

@@ -48,6 +48,23 @@ QRect DrawBevel(QPainter& painter, const QRect& rect, TBevelCut cut, int width) 
     return ring;
 }
 
+void DrawPushButtonFrame(QPainter& painter, const QRect& rect, bool pushed) {
+    if (rect.width() < 2 || rect.height() < 2) return;
+    const QColor light = ToQColor(clBtnHighlight);
+    const QColor shadow = ToQColor(clBtnShadow);
+    const QColor face = ToQColor(clBtnFace);
+    const QColor darkShadow = Classic3DDarkShadow();
+    const QRect inner = rect.adjusted(1, 1, -1, -1);
+    if (pushed) {
+        DrawEdgeRect(painter, rect, darkShadow, light);
+        if (rect.width() > 4 && rect.height() > 4) DrawEdgeRect(painter, inner, shadow, face);
+    } else {
+        DrawEdgeRect(painter, rect, light, darkShadow);
+        if (rect.width() > 4 && rect.height() > 4) DrawEdgeRect(painter, inner, face, shadow);
+    }
+    if (rect.width() > 4 && rect.height() > 4) painter.fillRect(inner.adjusted(1, 1, -1, -1), face);
+}
+
 QRect DrawSunkenClientEdge(QPainter& painter, const QRect& rect) {
     DrawEdgeRect(painter, rect, ToQColor(clBtnShadow), ToQColor(clBtnHighlight));
     const QRect inner = rect.adjusted(1, 1, -1, -1);

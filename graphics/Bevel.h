@@ -14,8 +14,7 @@
 QColor Classic3DDarkShadow();
 QColor Classic3DLight();
 
-// The classic scheme as a Qt palette, for what Qt draws for us (push-button
-// frames, the text of a memo).
+// The classic scheme as a Qt palette, for what Qt draws for us (the text of a memo).
 QPalette ClassicPalette();
 
 // A one-pixel rectangle on the outline of `rect`: its top and left sides in
@@ -27,6 +26,11 @@ void DrawEdgeRect(QPainter& painter, const QRect& rect, const QColor& topLeft, c
 // light above and left for bvRaised, dark for bvLowered; nothing for bvNone.
 // Returns the rectangle inside them.
 QRect DrawBevel(QPainter& painter, const QRect& rect, TBevelCut cut, int width);
+
+// The classic push-button frame, two one-pixel rings around the face, raised
+// or pushed in, with the face filled: drawn as filled rectangles so that at
+// any device scale its rings are as thick as the edges of the bevels.
+void DrawPushButtonFrame(QPainter& painter, const QRect& rect, bool pushed);
 
 // The two-pixel sunken edge of text boxes and bordered panels. Returns the
 // rectangle inside it.

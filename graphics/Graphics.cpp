@@ -71,8 +71,3 @@ void LoadBuiltInFonts() {
             QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     }
 }
-
-bool DrawsOneToOne(const QPainter& painter) {
-    return painter.transform().type() <= QTransform::TxTranslate &&
-           painter.device()->devicePixelRatioF() == 1.0;
-}

@@ -54,7 +54,3 @@ struct PictureRef {
     PictureFormat Format;
     std::string_view Resource;  // a Qt resource path such as ":/assets/main_menu.jpg"
 };
-
-// Whether a picture kept from an earlier paint shows exactly what painting
-// anew would: only when the painter neither scales nor has a device scale.
-bool DrawsOneToOne(const QPainter& painter);

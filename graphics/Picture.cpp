@@ -3,6 +3,7 @@
 #include <QResource>
 
 #include "graphics/BmpReader.h"
+#include "graphics/DevicePixels.h"
 #include "graphics/Exception.h"
 #include "graphics/JpegDecoder.h"
 #include "graphics/Resources.h"
@@ -15,6 +16,33 @@ const unsigned char* Bytes(const QByteArray& array) {
     return reinterpret_cast<const unsigned char*>(array.constData());
 }
 }  // namespace
+
+void TGraphic::DrawPixels(QPainter& painter, QPoint at, const QImage& pixels) {
+    const DeviceMapping mapping(painter);
+    if (!mapping.Plain()) {  // turned or skewed: only Qt can draw that
+        painter.drawImage(at, pixels);
+        return;
+    }
+    const QRect device = mapping.DeviceRect(QRect(at, pixels.size()));
+    if (device.size() == pixels.size()) {
+        DrawDevicePixels(painter, device.topLeft(), pixels);
+        return;
+    }
+    // Its edges may round to one pixel more or less where it lies elsewhere.
+    if (enlarged_.size() != device.size()) {
+        // At a whole factor Qt's own enlargement onto the device gives the
+        // same blocks of pixels, at no more cost than the copy's: the first
+        // paint (the main menu's first frame) draws so, a later one keeps a copy.
+        const int whole = int(mapping.Scale());
+        if (whole == mapping.Scale() && device.size() == pixels.size() * whole && drawnAt_ != device.size()) {
+            drawnAt_ = device.size();
+            painter.drawImage(QRect(at, pixels.size()), pixels);
+            return;
+        }
+        enlarged_ = EnlargedPicture(pixels, device.size());
+    }
+    DrawDevicePixels(painter, device.topLeft(), enlarged_);
+}
 
 TJPEGImage::TJPEGImage(QByteArray bytes) : bytes_(std::move(bytes)) {
     size_ = ReadJpegSize(Bytes(bytes_), std::size_t(bytes_.size()));
@@ -34,7 +62,7 @@ void TJPEGImage::Draw(QPainter& painter, QPoint at) {
         if (failed_) return;
         Decode();
     }
-    painter.drawImage(at, decoded_);
+    DrawPixels(painter, at, decoded_);
 }
 
 TBitmap::TBitmap(QByteArray bytes)
@@ -47,7 +75,7 @@ const QImage& TBitmap::Image() const {
     return image_;
 }
 
-void TBitmap::Draw(QPainter& painter, QPoint at) { painter.drawImage(at, Image()); }
+void TBitmap::Draw(QPainter& painter, QPoint at) { DrawPixels(painter, at, Image()); }
 
 std::unique_ptr<TGraphic> LoadGraphic(PictureFormat format, QByteArray bytes) {
     if (format == PictureFormat::TJPEGImage) return std::make_unique<TJPEGImage>(std::move(bytes));

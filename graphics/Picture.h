@@ -18,12 +18,20 @@ public:
     QSize Size() const { return size_; }
     int Width() const { return size_.width(); }
     int Height() const { return size_.height(); }
-    // Copies the pixels one to one with the top-left corner at `at`; the
-    // painter's clip decides what shows.
+    // Draws the picture with its top-left corner at `at`, one picture pixel
+    // to one design unit: copied one to one on a device of ratio 1, from an
+    // enlarged copy kept for the device's size otherwise. The painter's clip
+    // decides what shows.
     virtual void Draw(QPainter& painter, QPoint at) = 0;
 
 protected:
+    // Draws `pixels`, the picture at its own size, as Draw describes.
+    void DrawPixels(QPainter& painter, QPoint at, const QImage& pixels);
     QSize size_;
+
+private:
+    QImage enlarged_;  // made once for the device size the picture shows at
+    QSize drawnAt_;    // the device size it was last drawn at without a copy
 };
 
 class TJPEGImage : public TGraphic {

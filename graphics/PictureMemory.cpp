@@ -9,9 +9,10 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kSmallPage = 4096;
-// Room for every built-in picture several times over; only what is written
-// is backed by memory.
-constexpr std::size_t kRegionBytes = std::size_t(64) << 20;
+// Room for every built-in picture several times over, and for their copies
+// enlarged for a screen of twice the density; only what is written is
+// backed by memory.
+constexpr std::size_t kRegionBytes = std::size_t(96) << 20;
 // Each block starts this far past a page boundary. Copies of its rows to
 // rows that start a little after them in their page (the images and window
 // surfaces Qt paints into start 0 or 16 bytes past a page) would stall on

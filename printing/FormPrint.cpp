@@ -20,7 +20,8 @@ QImage DeviceIndependent(const QImage& image) {
     return rgb;
 }
 
-void DrawFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage, int pixelsPerInch) {
+void DrawFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage,
+                   PixelDensity pixelsPerInch) {
     try {
         const QImage image = DeviceIndependent(getFormImage());
         const QSize printed = PrintedSize(image.size(), printer.Resolution(), pixelsPerInch);
@@ -32,7 +33,8 @@ void DrawFormImage(TPrinter& printer, const std::function<QImage()>& getFormImag
 
 }  // namespace
 
-void PrintFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage, int pixelsPerInch) {
+void PrintFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage,
+                    PixelDensity pixelsPerInch) {
     printer.BeginDoc();
     try {
         DrawFormImage(printer, getFormImage, pixelsPerInch);
@@ -47,6 +49,6 @@ void PrintFormImage(TPrinter& printer, const std::function<QImage()>& getFormIma
     printer.EndDoc();
 }
 
-void PrintFormImage(const std::function<QImage()>& getFormImage, int pixelsPerInch) {
+void PrintFormImage(const std::function<QImage()>& getFormImage, PixelDensity pixelsPerInch) {
     PrintFormImage(*Printer(), getFormImage, pixelsPerInch);
 }

@@ -1,5 +1,10 @@
 #include "printing/PrintService.h"
 
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,9 +21,14 @@
 
 namespace {
 
-// How often a wait for the service hands control back to us.
-constexpr double kPollSeconds = 0.1;
+// How often a wait for the service hands control back to us: often enough
+// that a window raised meanwhile is repainted without a visible delay.
+constexpr int kPollMs = 20;
+constexpr double kPollSeconds = kPollMs / 1000.0;
 constexpr qsizetype kChunkBytes = 64 * 1024;
+// A wait handler that runs this long has opened a box of its own (a second
+// print's error report); that time is not the service's to answer in.
+constexpr std::chrono::milliseconds kHeldByBox{500};
 
 struct TIppDeleter {
     void operator()(ipp_t* ipp) const { Cups().ippDelete(ipp); }
@@ -122,6 +132,28 @@ void ReadResolution(ipp_t* response, TPageSettings& page) {
     }
 }
 
+// Bytes written to the socket that the other end has not read yet.
+int Unread(int fd) {
+    int queued = 0;
+    return ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+void AddJobOptions(ipp_t* request, const TPageSettings& page) {
+    cups_option_t* options = nullptr;
+    int count = 0;
+    if (!page.media.empty()) {
+        count = Cups().cupsAddOption("media", page.media.c_str(), count, &options);
+    }
+    const QSize dpi = page.dotsPerInch;
+    const std::string resolution = dpi.width() == dpi.height() ? std::to_string(dpi.width()) + "dpi"
+                                                               : std::to_string(dpi.width()) + "x" +
+                                                                     std::to_string(dpi.height()) + "dpi";
+    count = Cups().cupsAddOption("printer-resolution", resolution.c_str(), count, &options);
+    Cups().cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
+    Cups().cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+    Cups().cupsFreeOptions(count, options);
+}
+
 }  // namespace
 
 TPrintService::TPrintService(std::string server) : server_(std::move(server)) {}
@@ -144,20 +176,119 @@ void TPrintService::ResolveServer() {
     resolved_ = true;
 }
 
-TPrintService::~TPrintService() { Close(); }
+TPrintService::~TPrintService() {
+    // At the end of the program, a request cut short in the middle is left to
+    // the operating system: closing it here would finish nothing, and a
+    // library call from an exit path could meet the library mid-call.
+    if (!handlingWait_) {
+        Close();
+    }
+}
 
 void TPrintService::Arm() { deadline_ = std::chrono::steady_clock::now() + kAnswerTimeout; }
 
-int TPrintService::OnTimeout(http_t*, void* data) {
-    auto* self = static_cast<TPrintService*>(data);
+bool TPrintService::Expired() const { return std::chrono::steady_clock::now() >= deadline_; }
+
+void TPrintService::Step(TPrintStep step) {
+    if (onStep_) {
+        onStep_(step);
+    }
+}
+
+void TPrintService::RunWaitHandler() {
+    if (!onWait_) {
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
     // Nothing may unwind through libcups.
+    handlingWait_ = true;
     try {
-        if (self->onWait_) {
-            self->onWait_();
-        }
+        onWait_();
     } catch (...) {
     }
-    return std::chrono::steady_clock::now() < self->deadline_ ? 1 : 0;
+    handlingWait_ = false;
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent >= kHeldByBox) {
+        deadline_ += spent;
+    }
+}
+
+// One short rest between two looks at the service, with the windows answered.
+void TPrintService::Pause() {
+    RunWaitHandler();
+    poll(nullptr, 0, kPollMs);
+}
+
+int TPrintService::OnTimeout(http_t*, void* data) {
+    auto* self = static_cast<TPrintService*>(data);
+    self->RunWaitHandler();
+    return self->Expired() ? 0 : 1;
+}
+
+// A connect of our own, made without blocking: it tells whether the service
+// can be reached at all, with the system's error number when it cannot (which
+// libcups keeps to itself), and the windows answer while it waits.
+int TPrintService::Reach() { return server_.front() == '/' ? ReachLocal() : ReachHost(); }
+
+int TPrintService::ReachLocal() {
+    sockaddr_un address{};
+    address.sun_family = AF_LOCAL;
+    if (server_.size() >= sizeof address.sun_path) {
+        return ENAMETOOLONG;
+    }
+    std::memcpy(address.sun_path, server_.c_str(), server_.size() + 1);
+    const int fd = socket(AF_LOCAL, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return errno;
+    }
+    int code = 0;
+    // A scheduler whose queue of new connections is full answers EAGAIN.
+    while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        code = errno;
+        if (code != EAGAIN && code != EINTR) {
+            break;
+        }
+        if (Expired()) {
+            code = ETIMEDOUT;
+            break;
+        }
+        Pause();
+        code = 0;
+    }
+    close(fd);
+    return code;
+}
+
+int TPrintService::ReachHost() {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(server_.c_str(), std::to_string(port_).c_str(), &hints, &found) != 0 || !found) {
+        return EHOSTUNREACH;
+    }
+    int code = EHOSTUNREACH;
+    for (addrinfo* address = found; address && code; address = address->ai_next) {
+        const int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                              address->ai_protocol);
+        if (fd < 0) {
+            code = errno;
+            continue;
+        }
+        code = connect(fd, address->ai_addr, address->ai_addrlen) == 0 ? 0 : errno;
+        while (code == EINPROGRESS || code == EINTR) {
+            pollfd watch{fd, POLLOUT, 0};
+            RunWaitHandler();
+            if (poll(&watch, 1, kPollMs) > 0) {
+                socklen_t length = sizeof code;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length);
+            } else if (Expired()) {
+                code = ETIMEDOUT;
+            }
+        }
+        close(fd);
+    }
+    freeaddrinfo(found);
+    return code;
 }
 
 void TPrintService::Connect() {
@@ -165,11 +296,16 @@ void TPrintService::Connect() {
         return;
     }
     ResolveServer();
+    Step(TPrintStep::kConnect);
     Arm();
+    if (const int code = Reach()) {
+        RaiseSystemError(code);
+    }
+    // Reachable a moment ago, so this connect does not wait.
     http_ = Cups().httpConnect2(server_.c_str(), port_, nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1,
                                 int(kAnswerTimeout.count()), nullptr);
     if (!http_) {
-        RaiseSystemError(ConnectErrno());
+        RaiseSystemError(Reach());
     }
     Cups().httpSetTimeout(http_, kPollSeconds, &TPrintService::OnTimeout, this);
 }
@@ -181,67 +317,126 @@ void TPrintService::Close() {
     }
 }
 
-// libcups keeps the system's error number of a failed connect to itself, so
-// the connect is tried once more by hand to learn it.
-int TPrintService::ConnectErrno() const {
-    if (server_.front() == '/') {
-        sockaddr_un address{};
-        address.sun_family = AF_LOCAL;
-        if (server_.size() >= sizeof address.sun_path) {
-            return ENAMETOOLONG;
-        }
-        std::memcpy(address.sun_path, server_.c_str(), server_.size() + 1);
-        const int fd = socket(AF_LOCAL, SOCK_STREAM, 0);
-        if (fd < 0) {
-            return errno;
-        }
-        const int result = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        const int code = result == 0 ? 0 : errno;
-        close(fd);
-        return code;
+// The system's error number as a player can be told it. A wait given up
+// after the time bound is a time-out, whatever the library made of it; a
+// connection that the other end dropped is a reset; "host is down" is
+// libcups's word for a reconnect that failed, whose real cause the connect
+// of our own learns.
+int TPrintService::SystemCode(int libraryCode) {
+    if (libraryCode == EAGAIN || libraryCode == EWOULDBLOCK || (libraryCode && Expired())) {
+        return ETIMEDOUT;
     }
-    http_addrlist_t* addresses =
-        Cups().httpAddrGetList(server_.c_str(), AF_UNSPEC, std::to_string(port_).c_str());
-    if (!addresses) {
-        return 0;
+    if (libraryCode == EPIPE) {
+        return ECONNRESET;
     }
-    int fd = -1;
-    errno = 0;
-    http_addrlist_t* connected =
-        Cups().httpAddrConnect2(addresses, &fd, int(kAnswerTimeout.count()), nullptr);
-    const int code = connected ? 0 : (errno ? errno : ETIMEDOUT);
-    if (connected) {
-        close(fd);
+    if (libraryCode == EHOSTDOWN || libraryCode == 0) {
+        Arm();
+        const int reached = Reach();
+        return reached ? reached : libraryCode;
     }
-    Cups().httpAddrFreeList(addresses);
-    return code;
+    return libraryCode;
 }
 
-void TPrintService::RaiseConnectionError() const {
+// A request of our own making: libcups's request functions wait a second for
+// the scheduler's "100 Continue" with nothing answering the windows, which a
+// stalled scheduler turns into a frozen second. The body is sent in chunks.
+bool TPrintService::Post(ipp_t* request, const std::string& resource) {
+    status_ = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    statusText_.clear();
+    answered_ = false;
+    Cups().httpClearFields(http_);
+    Cups().httpSetField(http_, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    Cups().httpSetLength(http_, 0);
+    if (Cups().httpPost(http_, resource.c_str()) != 0) {
+        return false;
+    }
+    Cups().ippSetState(request, IPP_STATE_IDLE);
+    for (ipp_state_t state; (state = Cups().ippWrite(http_, request)) != IPP_STATE_DATA;) {
+        if (state == IPP_STATE_ERROR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Ends the request and reads the scheduler's answer; null when none came.
+ipp_t* TPrintService::Answer() {
+    if (Cups().httpWrite2(http_, "", 0) < 0) {
+        return nullptr;
+    }
+    http_status_t status;
+    do {
+        status = Cups().httpUpdate(http_);
+    } while (status == HTTP_STATUS_CONTINUE);
+    answered_ = status != HTTP_STATUS_ERROR;
+    if (status != HTTP_STATUS_OK) {
+        status_ = status == HTTP_STATUS_NOT_FOUND ? IPP_STATUS_ERROR_NOT_FOUND
+                                                  : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+        statusText_ = status == HTTP_STATUS_ERROR ? "" : Cups().httpStatus(status);
+        if (status != HTTP_STATUS_ERROR) {
+            Cups().httpFlush(http_);
+        }
+        return nullptr;
+    }
+    TIpp response(Cups().ippNew());
+    for (ipp_state_t state; (state = Cups().ippRead(http_, response.get())) != IPP_STATE_DATA;) {
+        if (state == IPP_STATE_ERROR) {
+            return nullptr;
+        }
+    }
+    status_ = Cups().ippGetStatusCode(response.get());
+    ipp_attribute_t* message = Cups().ippFindAttribute(response.get(), "status-message", IPP_TAG_TEXT);
+    statusText_ = message ? Cups().ippGetString(message, 0, nullptr) : "";
+    return response.release();
+}
+
+ipp_t* TPrintService::Exchange(ipp_t* request, const std::string& resource) {
+    TIpp owned(request);
+    return Post(request, resource) ? Answer() : nullptr;
+}
+
+bool TPrintService::Refused() const { return status_ > IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+void TPrintService::RaiseConnectionError() {
     const int code = http_ ? Cups().httpError(http_) : 0;
-    RaiseSystemError(code ? code : ConnectErrno());
+    RaiseSystemError(SystemCode(code));
 }
 
-void TPrintService::RaiseJobError() const {
+void TPrintService::RaiseJobError() {
     if (const int code = http_ ? Cups().httpError(http_) : 0) {
-        RaiseSystemError(code);
+        RaiseSystemError(SystemCode(code));
     }
-    std::string text = TrimMessageEnd(Cups().cupsLastErrorString() ? Cups().cupsLastErrorString() : "");
-    throw EPrinter(text.empty() ? Cups().ippErrorString(Cups().cupsLastError()) : text);
+    if (status_ == IPP_STATUS_ERROR_NOT_FOUND) {
+        throw EPrinter("Printer selected is not valid");
+    }
+    const std::string text = TrimMessageEnd(statusText_);
+    throw EPrinter(text.empty() ? Cups().ippErrorString(ipp_status_t(status_)) : text);
+}
+
+// The scheduler had the whole page but gave no answer: the page may well be
+// a job by now, and nothing can be cancelled without the job's number.
+void TPrintService::RaiseUnconfirmed() {
+    const int code = http_ ? Cups().httpError(http_) : 0;
+    const int system = code == EAGAIN || code == EWOULDBLOCK || code == 0 || Expired() ? ETIMEDOUT
+                       : code == EPIPE                                                 ? ECONNRESET
+                                                                                       : code;
+    Close();
+    throw EOSError(SystemErrorMessage(system) + "\nThe page may still print");
 }
 
 std::vector<std::string> TPrintService::PrinterNames() {
+    Step(TPrintStep::kChoosePrinter);
     Arm();
     ipp_t* request = Cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                         Cups().cupsUser());
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                         "printer-name");
-    TIpp response(Cups().cupsDoRequest(http_, request, "/"));
-    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    TIpp response(Exchange(request, "/"));
+    if (status_ == IPP_STATUS_ERROR_NOT_FOUND) {
         return {};
     }
-    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (!response || Refused()) {
         RaiseConnectionError();
     }
     std::vector<std::string> names;
@@ -256,30 +451,34 @@ std::vector<std::string> TPrintService::PrinterNames() {
 }
 
 std::string TPrintService::DefaultPrinter() {
+    Step(TPrintStep::kChoosePrinter);
     Arm();
-    const char* name = Cups().cupsGetDefault2(http_);
-    if (name) {
-        std::string queue = name;
-        return queue.substr(0, queue.find('/'));  // a user's "printer/instance"
+    cups_dest_t* dest = Cups().cupsGetNamedDest(http_, nullptr, nullptr);
+    if (dest) {
+        std::string queue = dest->name ? dest->name : "";
+        Cups().cupsFreeDests(1, dest);
+        return queue;  // the queue itself, whatever instance of it the user chose
     }
-    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    // A connection that still works means the answer was "none" (no default,
+    // or a default that names no destination).
+    if (!Cups().httpError(http_) && Cups().cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
         return {};
     }
     RaiseConnectionError();
 }
 
 std::optional<TPageSettings> TPrintService::PageSettings(const std::string& printer) {
+    Step(TPrintStep::kChoosePrinter);
     Arm();
-    TIpp response(Cups().cupsDoRequest(
-        http_,
-        PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
-                       {"media-default", "media-col-default", "orientation-requested-default",
-                        "printer-resolution-default", "copies-default"}),
-        "/"));
-    if (Cups().cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    TIpp response(
+        Exchange(PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
+                                {"media-default", "media-col-default", "orientation-requested-default",
+                                 "printer-resolution-default", "copies-default"}),
+                 "/"));
+    if (status_ == IPP_STATUS_ERROR_NOT_FOUND) {
         return std::nullopt;
     }
-    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (!response || Refused()) {
         RaiseConnectionError();
     }
     TPageSettings page;
@@ -290,74 +489,97 @@ std::optional<TPageSettings> TPrintService::PageSettings(const std::string& prin
     return page;
 }
 
-bool TPrintService::PrinterExists(const std::string& printer) {
-    Arm();
-    TIpp response(Cups().cupsDoRequest(
-        http_, PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, {"printer-name"}), "/"));
-    if (response && Cups().cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
-        return true;
-    }
-    if (Cups().httpError(http_) || !response) {
-        RaiseConnectionError();
-    }
-    return false;
-}
-
 int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobName,
                              const TPageSettings& page, const QByteArray& pdf) {
-    cups_option_t* options = nullptr;
-    int optionCount = 0;
-    if (!page.media.empty()) {
-        optionCount = Cups().cupsAddOption("media", page.media.c_str(), optionCount, &options);
-    }
-    const QSize dpi = page.dotsPerInch;
-    const std::string resolution = dpi.width() == dpi.height() ? std::to_string(dpi.width()) + "dpi"
-                                                               : std::to_string(dpi.width()) + "x" +
-                                                                     std::to_string(dpi.height()) + "dpi";
-    optionCount = Cups().cupsAddOption("printer-resolution", resolution.c_str(), optionCount, &options);
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_PRINT_JOB);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                        PrinterUri(printer).c_str());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        Cups().cupsUser());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, jobName.c_str());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                        CUPS_FORMAT_PDF);
+    AddJobOptions(request, page);
+    const std::string resource = "/printers/" + printer;
 
     Arm();
-    const int jobId = Cups().cupsCreateJob(http_, printer.c_str(), jobName.c_str(), optionCount, options);
-    Cups().cupsFreeOptions(optionCount, options);
-    if (jobId <= 0) {
+    const bool posted = Post(request, resource);
+    Cups().ippDelete(request);
+    if (!posted) {
         RaiseJobError();
     }
     try {
-        Arm();
-        if (Cups().cupsStartDocument(http_, printer.c_str(), jobId, jobName.c_str(), CUPS_FORMAT_PDF, 1) !=
-            HTTP_STATUS_CONTINUE) {
-            RaiseJobError();
-        }
-        for (qsizetype offset = 0; offset < pdf.size(); offset += kChunkBytes) {
-            if (onWait_) {
-                onWait_();
-            }
-            Arm();
-            const size_t length = size_t(std::min(kChunkBytes, pdf.size() - offset));
-            if (Cups().cupsWriteRequestData(http_, pdf.constData() + offset, length) !=
-                HTTP_STATUS_CONTINUE) {
-                RaiseJobError();
-            }
-        }
-        Arm();
-        if (Cups().cupsFinishDocument(http_, printer.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            RaiseJobError();
-        }
+        SendBody(pdf);
+        WaitUntilTaken();
     } catch (...) {
-        // A job left without its document would wait in the queue for nothing.
-        const std::exception_ptr failure = std::current_exception();
-        if (!Cups().httpError(http_)) {
-            Arm();
-            Cups().cupsCancelJob2(http_, printer.c_str(), jobId, 0);
-        }
-        std::rethrow_exception(failure);
+        // The request is left unfinished: the scheduler makes no job of it.
+        Close();
+        throw;
     }
-    CheckJobState(jobId);
+
+    Step(TPrintStep::kConfirmPage);
+    Arm();
+    TIpp response(Answer());
+    if (!response && !answered_) {
+        RaiseUnconfirmed();
+    }
+    if (!response || Refused()) {
+        RaiseJobError();
+    }
+    ipp_attribute_t* id = Cups().ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+    const int jobId = id ? Cups().ippGetInteger(id, 0) : 0;
+    if (jobId > 0) {
+        ReadFate(jobId);
+    }
     return jobId;
 }
 
-// A job the service has already given up must not pass for printed.
-void TPrintService::CheckJobState(int jobId) {
+void TPrintService::SendBody(const QByteArray& pdf) {
+    for (qsizetype offset = 0; offset < pdf.size(); offset += kChunkBytes) {
+        RunWaitHandler();
+        Arm();
+        const size_t length = size_t(std::min(kChunkBytes, pdf.size() - offset));
+        if (Cups().httpWrite2(http_, pdf.constData() + offset, length) < 0) {
+            RaiseSystemError(SystemCode(Cups().httpError(http_)));
+        }
+        if (offset == 0) {
+            Step(TPrintStep::kSendPage);
+        }
+    }
+    if (Cups().httpFlushWrite(http_) < 0) {
+        RaiseSystemError(SystemCode(Cups().httpError(http_)));
+    }
+}
+
+// Holds the request's end back until the scheduler has read everything
+// before it; it gives up when the scheduler takes nothing for the time bound.
+void TPrintService::WaitUntilTaken() {
+    const int fd = Cups().httpGetFd(http_);
+    Arm();
+    for (int unread = Unread(fd); unread > 0;) {
+        pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+        RunWaitHandler();
+        poll(&watch, 1, kPollMs);
+        if (watch.revents & (POLLERR | POLLHUP | POLLRDHUP)) {
+            RaiseSystemError(ECONNRESET);
+        }
+        if (watch.revents & POLLIN) {
+            return;  // an early answer, read as the request's answer
+        }
+        const int now = Unread(fd);
+        if (now < unread) {
+            Arm();
+        } else if (Expired()) {
+            RaiseSystemError(ETIMEDOUT);
+        }
+        unread = now;
+    }
+}
+
+// A job the service has already given up must not pass for printed. A job
+// whose state cannot be read has been accepted, and is not reported failed.
+void TPrintService::ReadFate(int jobId) {
+    Step(TPrintStep::kReadFate);
     Arm();
     ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
@@ -369,9 +591,10 @@ void TPrintService::CheckJobState(int jobId) {
     const char* wanted[] = {"job-state", "job-state-message", "job-state-reasons"};
     Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
                          wanted);
-    TIpp response(Cups().cupsDoRequest(http_, request, "/"));
-    if (!response || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        RaiseJobError();
+    TIpp response(Exchange(request, "/"));
+    if (!response || Refused()) {
+        Close();
+        return;
     }
     ipp_attribute_t* state = Cups().ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
     if (!state || Cups().ippGetInteger(state, 0) < IPP_JSTATE_CANCELED ||

@@ -18,20 +18,18 @@ TPrinter::TPrinter(std::string server) : service_(std::move(server)) {
     service_.SetWaitHandler([this] { KeepWindowsAnswering(); });
 }
 
-TPrinter::~TPrinter() {
-    try {
-        EndDoc();
-    } catch (...) {
-        // Nobody is left to be told at the end of the program.
-    }
-}
+// Nothing is printed from here: a job still open at the end of the program
+// is one whose page is being handed over when the program is ended (its X
+// server gone), and that page either has gone whole or is dropped with the
+// connection. No other job may come of it.
+TPrinter::~TPrinter() = default;
 
-// Pending window messages are handled while a job is worked on, so windows
-// repaint; a print asked for meanwhile finds the job open and fails at once.
-// Before the job is open nothing is handled, so no second choice of printer
-// can start inside the first.
+// Pending window messages are handled at every wait for the print service,
+// from connecting to reading the job's fate, so windows repaint and follow
+// the pointer; a print asked for meanwhile finds this one under way and
+// fails at once.
 void TPrinter::KeepWindowsAnswering() {
-    if (printing_ && QCoreApplication::instance()) {
+    if (busy_ && QCoreApplication::instance()) {
         QCoreApplication::processEvents();
     }
 }
@@ -60,19 +58,21 @@ void TPrinter::ChooseDefaultPrinter() {
 }
 
 void TPrinter::BeginDoc() {
-    if (printing_) {
+    if (busy_) {
         throw EPrinter("Printing in progress");
     }
-    service_.Connect();
+    busy_ = true;
     try {
+        service_.Connect();
+        // A printer chosen at an earlier print is not asked after here: the
+        // page handed to it tells whether it is still there ("Printer
+        // selected is not valid" when it is not), one request fewer to wait on.
         if (printer_.empty()) {
             ChooseDefaultPrinter();
         }
-        if (!service_.PrinterExists(printer_)) {
-            throw EPrinter("Printer selected is not valid");
-        }
     } catch (...) {
         service_.Close();
+        busy_ = false;
         throw;
     }
     canvas_ = std::make_unique<TPrintCanvas>(settings_.dotsPerInch, settings_.PrintableAreaDots(),
@@ -90,6 +90,7 @@ void TPrinter::EndDoc() {
             printer.canvas_.reset();
             printer.service_.Close();
             printer.printing_ = false;
+            printer.busy_ = false;
         }
     } closer{*this};
 

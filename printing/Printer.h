@@ -3,6 +3,7 @@
 // the first request that succeeds in doing so and keeps that printer and its
 // default page settings for the rest of the run; each job is one page.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ public:
     // closed even when handing it over fails.
     void EndDoc();
     bool Printing() const { return printing_; }
+    // Runs as each stage of the print service's work begins (for tests).
+    void SetStepHandler(std::function<void(TPrintStep)> onStep) {
+        service_.SetStepHandler(std::move(onStep));
+    }
 
     // The page's drawing surface; valid between BeginDoc and EndDoc.
     TPrintCanvas& Canvas();
@@ -49,8 +54,9 @@ private:
     std::optional<std::vector<std::string>> installed_;  // read once per run
     std::string printer_;
     TPageSettings settings_;
-    std::string title_;  // the document name: nothing in the program sets one
-    bool printing_ = false;
+    std::string title_;      // the document name: nothing in the program sets one
+    bool printing_ = false;  // the job is open
+    bool busy_ = false;      // a print is under way, from its first wait to its last
     std::unique_ptr<TPrintCanvas> canvas_;
 };
 

@@ -4,6 +4,7 @@
 #include "shell/ShellSpawn.h"
 #include "shell/ShellWinePath.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QString>
@@ -12,9 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
+#include <sys/wait.h>
+#include <string_view>
+#include <utility>
 
 namespace shell {
 
@@ -26,8 +34,29 @@ void Fail(LaunchResult& result, LaunchFailure failure, int error, const std::str
     result.reason = error != 0 ? what + ": " + std::strerror(error) : what;
 }
 
+// The causes that an errno from looking a name up stands for, the same for folders and files.
+bool FailForLookupError(LaunchResult& result, int error, const char* what) {
+    if (error == ENAMETOOLONG) {
+        Fail(result, LaunchFailure::NameTooLong, error,
+             std::string("The ") + what + " name is too long here");
+    } else if (error == ELOOP) {
+        Fail(result, LaunchFailure::LinkLoop, error,
+             std::string("The ") + what + " name leads into a loop of symbolic links");
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void FailPath(LaunchResult& result, const MappedPath& mapped, bool folder) {
-    if (mapped.error == PathError::NotFound) {
+    const char* what = folder ? "folder" : "file";
+    if (mapped.error == PathError::Unreachable && FailForLookupError(result, mapped.systemError, what)) {
+        return;
+    }
+    if (mapped.error == PathError::BrokenLink) {
+        Fail(result, LaunchFailure::BrokenLink, 0,
+             std::string("The ") + what + " is a symbolic link to something that does not exist");
+    } else if (mapped.error == PathError::NotFound || mapped.error == PathError::Unreachable) {
         Fail(result, folder ? LaunchFailure::NoSuchFolder : LaunchFailure::NoSuchFile, mapped.systemError,
              folder ? "The folder was not found" : "The file was not found");
     } else {
@@ -36,40 +65,147 @@ void FailPath(LaunchResult& result, const MappedPath& mapped, bool folder) {
     }
 }
 
-bool IsWindowsProgram(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+const char* FileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a plain file";
+}
+
+// The first bytes of the file, which tell what kind of program it is; false with errno when unreadable.
+bool ReadHead(const std::string& path, std::string& head) {
+    // Non-blocking, so that a pipe put in the program's place between the checks cannot hang us.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return false;
     }
-    char magic[2] = {};
-    const bool windows = read(fd, magic, sizeof magic) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    char bytes[4] = {};
+    const ssize_t got = read(fd, bytes, sizeof bytes);
+    const int error = errno;
     close(fd);
-    return windows;
+    if (got < 0) {
+        errno = error;
+        return false;
+    }
+    head.assign(bytes, static_cast<size_t>(got));
+    return true;
+}
+
+uint32_t LittleEndian(const unsigned char* bytes, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+struct Architecture {
+    int machine;
+    const char* folder;  // the wine library folder of its Windows side
+    const char* words;   // for people
+};
+
+constexpr Architecture kArchitectures[] = {
+    {0x14c, "i386", "32-bit"},
+    {0x8664, "x86_64", "64-bit"},
+    {0xaa64, "aarch64", "64-bit ARM"},
+    {0x1c4, "arm", "32-bit ARM"},
+};
+
+const Architecture* FindArchitecture(int machine) {
+    for (const Architecture& architecture : kArchitectures) {
+        if (architecture.machine == machine) return &architecture;
+    }
+    return nullptr;
+}
+
+std::string ListArchitectures(const std::vector<std::string>& folders) {
+    std::string words;
+    for (const Architecture& architecture : kArchitectures) {
+        if (std::find(folders.begin(), folders.end(), architecture.folder) == folders.end()) continue;
+        words += (words.empty() ? "" : " and ") + std::string(architecture.words);
+    }
+    return words;
+}
+
+// The advice for each architecture that Debian's wine can lack.
+std::string InstallAdvice(const Architecture& architecture) {
+    if (architecture.machine == 0x14c) {
+        return "On Debian, 32-bit support comes with the package wine32. As root:\n"
+               "dpkg --add-architecture i386 && apt update && apt install wine32:i386";
+    }
+    if (architecture.machine == 0x8664) {
+        return "On Debian, 64-bit support comes with the package wine64. As root:\napt install wine64";
+    }
+    return "";
+}
+
+// A Windows program runs through wine; one that the wine here cannot run is refused now, since wine
+// itself would end quietly.
+bool PlanWindowsProgram(LaunchResult& result, std::string& program) {
+    program = FindOnPath("wine");
+    if (program.empty()) {
+        Fail(result, LaunchFailure::NoWine, 0,
+             "It is a Windows program, and no \"wine\" was found on PATH to run it.\n\n"
+             "On Debian, wine comes with the package wine. As root:\napt install wine");
+        return false;
+    }
+    result.machine = WindowsMachine(result.mappedFile);
+    const Architecture* architecture = FindArchitecture(result.machine);
+    const std::vector<std::string> runs = WineArchitectures(program);
+    if (architecture != nullptr && !runs.empty() &&
+        std::find(runs.begin(), runs.end(), architecture->folder) == runs.end()) {
+        std::string reason = "It is a " + std::string(architecture->words) +
+                             " Windows program, and the wine installed here runs only " +
+                             ListArchitectures(runs) + " ones";
+        const std::string advice = InstallAdvice(*architecture);
+        Fail(result, LaunchFailure::WrongArchitecture, 0,
+             advice.empty() ? reason : reason + ".\n\n" + advice);
+        return false;
+    }
+    result.throughWine = true;
+    result.argv = {"wine", result.mappedFile};
+    return true;
+}
+
+bool IsNativeProgram(const std::string& head) {
+    return head.rfind("\177ELF", 0) == 0 || head.rfind("#!", 0) == 0;
 }
 
 // Decides what to run; false with the failure set when there is nothing that can be run.
 bool PlanCommand(LaunchResult& result, const std::vector<std::string>& args, std::string& program) {
     struct stat info {};
     if (stat(result.mappedFile.c_str(), &info) != 0) {
-        Fail(result, LaunchFailure::NoSuchFile, errno, "The file was not found");
+        const int error = errno;
+        struct stat link {};
+        if (error == ENOENT && lstat(result.mappedFile.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            Fail(result, LaunchFailure::BrokenLink, 0,
+                 "The file is a symbolic link to something that does not exist");
+        } else if (!FailForLookupError(result, error, "file")) {
+            Fail(result, LaunchFailure::NoSuchFile, error, "The file was not found");
+        }
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        Fail(result, LaunchFailure::NotExecutable, S_ISDIR(info.st_mode) ? EISDIR : EACCES,
-             "The file is not a program");
+        Fail(result, LaunchFailure::NotRegularFile, 0,
+             std::string("It is ") + FileKind(info.st_mode) + ", not a program file");
         return false;
     }
-    if (IsWindowsProgram(result.mappedFile)) {
-        program = FindOnPath("wine");
-        if (program.empty()) {
-            Fail(result, LaunchFailure::NoWine, ENOENT,
-                 "It is a Windows program, and \"wine\" was not found on PATH");
-            return false;
-        }
-        result.argv = {"wine", result.mappedFile};
+    std::string head;
+    if (!ReadHead(result.mappedFile, head)) {
+        Fail(result, LaunchFailure::Unreadable, errno, "The file cannot be read");
+        return false;
+    }
+    if (head.rfind("MZ", 0) == 0) {
+        if (!PlanWindowsProgram(result, program)) return false;
     } else {
         if (access(result.mappedFile.c_str(), X_OK) != 0) {
-            Fail(result, LaunchFailure::NotExecutable, errno, "The file is not a program");
+            if (IsNativeProgram(head)) {
+                Fail(result, LaunchFailure::NotExecutable, errno,
+                     "It is a program of this system, but it may not be run");
+            } else {
+                Fail(result, LaunchFailure::NotAProgram, 0,
+                     "The file is neither a Windows program nor marked as a program of this system");
+            }
             return false;
         }
         program = result.mappedFile;
@@ -79,7 +215,159 @@ bool PlanCommand(LaunchResult& result, const std::vector<std::string>& args, std
     return true;
 }
 
+// Lines of Debian's wine wrapper that it writes at every start without 32-bit support; for a program
+// that is not a 32-bit one they say nothing about what went wrong.
+bool IsWine32Hint(const std::string& line) {
+    static const char* const kHint[] = {"it looks like wine32 is missing", "multiarch needs to be enabled",
+                                        "execute \"dpkg --add-architecture", "apt-get install wine32",
+                                        "as root, please execute \"apt-get install wine32"};
+    for (const char* text : kHint) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The last lines of what the program wrote, each one cut to a readable length.
+std::string LastLines(const std::string& output, bool dropWine32Hint) {
+    constexpr size_t kMaxLines = 12;
+    constexpr size_t kMaxLine = 200;
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t end = output.find('\n', pos);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(pos, end - pos);
+        pos = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.empty() || (dropWine32Hint && IsWine32Hint(line))) continue;
+        if (line.size() > kMaxLine) line = line.substr(0, kMaxLine - 3) + "...";
+        lines.push_back(line);
+    }
+    if (lines.size() > kMaxLines) lines.erase(lines.begin(), lines.end() - kMaxLines);
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+// One of wine's own error lines: "wine: ..." from its loader, "err:..." from a module, the latter
+// after the thread number wine puts in front ("0024:err:module:import_dll Library ... not found").
+bool IsWineErrorLine(std::string_view line) {
+    if (line.starts_with("wine: ")) return true;
+    const size_t colon = line.find(':');
+    if (colon == 4 && line.substr(0, 4).find_first_not_of("0123456789abcdef") == std::string_view::npos)
+        line.remove_prefix(5);
+    return line.starts_with("err:");
+}
+
+bool WineWroteAnError(const std::string& output) {
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t end = output.find('\n', pos);
+        if (end == std::string::npos) end = output.size();
+        if (IsWineErrorLine(std::string_view(output).substr(pos, end - pos))) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+std::string HowItEnded(int status) {
+    if (WIFSIGNALED(status)) {
+        const char* name = sigabbrev_np(WTERMSIG(status));
+        return std::string("it was killed by signal ") + (name != nullptr ? std::string("SIG") + name : "") +
+               " (" + std::to_string(WTERMSIG(status)) + ")";
+    }
+    return "its exit code was " + std::to_string(WEXITSTATUS(status));
+}
+
+struct PendingStart {
+    LaunchResult result;
+};
+
+std::vector<PendingStart>& PendingStarts() {
+    static std::vector<PendingStart> starts;
+    return starts;
+}
+
 }  // namespace
+
+int WindowsMachine(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return 0;
+    unsigned char dos[64] = {};
+    unsigned char pe[6] = {};
+    int machine = 0;
+    if (pread(fd, dos, sizeof dos, 0) == sizeof dos && dos[0] == 'M' && dos[1] == 'Z') {
+        const uint32_t offset = LittleEndian(dos + 0x3c, 4);
+        if (pread(fd, pe, sizeof pe, offset) == sizeof pe && std::memcmp(pe, "PE\0\0", 4) == 0) {
+            machine = static_cast<int>(LittleEndian(pe + 4, 2));
+        }
+    }
+    close(fd);
+    return machine;
+}
+
+std::vector<std::string> WineArchitectures(const std::string& wine) {
+    char resolved[PATH_MAX];
+    if (realpath(wine.c_str(), resolved) == nullptr) return {};
+    // <prefix>/bin/wine: its libraries lie in <prefix>/lib*/wine or <prefix>/lib/<multiarch>/wine.
+    const std::filesystem::path prefix = std::filesystem::path(resolved).parent_path().parent_path();
+    std::vector<std::filesystem::path> folders;
+    std::error_code ignored;
+    for (const char* lib : {"lib", "lib64", "lib32"}) {
+        folders.push_back(prefix / lib / "wine");
+        for (const auto& entry : std::filesystem::directory_iterator(prefix / lib, ignored)) {
+            // Multiarch folders only, such as x86_64-linux-gnu.
+            if (entry.path().filename().string().find("-linux") != std::string::npos &&
+                entry.is_directory(ignored)) {
+                folders.push_back(entry.path() / "wine");
+            }
+        }
+    }
+    std::vector<std::string> runs;
+    for (const Architecture& architecture : kArchitectures) {
+        for (const std::filesystem::path& folder : folders) {
+            if (std::filesystem::is_regular_file(
+                    folder / (std::string(architecture.folder) + "-windows") / "ntdll.dll", ignored)) {
+                runs.emplace_back(architecture.folder);
+                break;
+            }
+        }
+    }
+    return runs;
+}
+
+bool JudgeStart(LaunchResult& result, int timeoutMs) {
+    if (!result.started || result.watchFd < 0) return false;
+    const StartVerdict verdict = AwaitStartVerdict(std::exchange(result.watchFd, -1), timeoutMs);
+    if (verdict.outcome != StartVerdict::Outcome::Ended) return false;
+    // Wine ends with code 0 also when it could not run the program at all (a missing DLL, a 32-bit
+    // program on a 64-bit-only wine), and then its own error lines say so. A program that did its work
+    // and ended at once, through wine or not, has not failed.
+    const bool endedWell = WIFEXITED(verdict.status) && WEXITSTATUS(verdict.status) == 0;
+    const bool failed = !endedWell || (result.throughWine && WineWroteAnError(verdict.output));
+    if (!failed) return false;
+    const std::string lines = LastLines(verdict.output, result.machine != 0x14c);
+    const std::string who = result.throughWine ? "Wine" : "The program";
+    std::string reason =
+        "It ended right after it was started, so it is not running: " + HowItEnded(verdict.status);
+    reason += lines.empty() ? ". " + who + " wrote nothing about it" : ". " + who + " wrote:\n\n" + lines;
+    result.started = false;
+    Fail(result, LaunchFailure::EndedAtStart, 0, reason);
+    return true;
+}
+
+void ReportFailedStarts() {
+    std::vector<PendingStart> starts = std::move(PendingStarts());
+    PendingStarts().clear();
+    if (starts.empty()) return;
+    // The windows are gone from the screen before the wait, not after it.
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    for (PendingStart& start : starts) {
+        if (JudgeStart(start.result, kStartWatchMs + 2000)) ShowLaunchError(nullptr, start.result);
+    }
+}
 
 LaunchResult Launch(const char* operation, const char* file, const char* parameters, const char* directory) {
     LaunchResult result;
@@ -113,14 +401,19 @@ LaunchResult Launch(const char* operation, const char* file, const char* paramet
     }
     result.started = true;
     result.pid = spawn.pid;
+    result.watchFd = spawn.watchFd;
     return result;
 }
 
 std::string LaunchErrorText(const LaunchResult& result) {
     const std::string mapped =
         result.mappedDirectory.empty() ? "(no place on this system)" : result.mappedDirectory;
+    // A reason of several paragraphs ends in a command or in the lines a program wrote: those stay as
+    // they are, where a full stop would only be in the way of copying them.
+    const bool asWritten = result.reason.find("\n\n") != std::string::npos || result.reason.empty() ||
+                           result.reason.back() == '.';
     return "Cannot start \"" + result.file + "\".\n\n" + "Folder: " + result.directory + "\n" +
-           "On this system: " + mapped + "\n\n" + result.reason + ".";
+           "On this system: " + mapped + "\n\n" + result.reason + (asWritten ? "" : ".");
 }
 
 void ShowLaunchError(QWidget* owner, const LaunchResult& result) {
@@ -134,8 +427,10 @@ void ShowLaunchError(QWidget* owner, const LaunchResult& result) {
 void ShellExecute(QWidget* owner, const char* operation, const char* file, const char* parameters,
                   const char* directory, int showCommand) {
     static_cast<void>(showCommand);
-    const shell::LaunchResult result = shell::Launch(operation, file, parameters, directory);
+    shell::LaunchResult result = shell::Launch(operation, file, parameters, directory);
     if (!result.started) {
         shell::ShowLaunchError(owner, result);
+    } else {
+        shell::PendingStarts().push_back({std::move(result)});
     }
 }

@@ -15,6 +15,9 @@ class QWidget;
 // is split like a Windows program's runtime splits its command line (ShellCommandLine.h). A file that
 // starts with "MZ" is a Windows program and runs as `wine <file> <arguments>` with wine from PATH;
 // anything else must be executable and runs directly. No shell ever sees any of the texts.
+// A Windows program whose architecture the installed wine does not run is refused before it starts.
+// A start that fails later (wine refusing the prefix, a missing DLL) shows when the program ends at
+// once: each start is watched for a short while, and ReportFailedStarts tells the player about it.
 // `operation` may be null or "open"; other verbs are refused. `showCommand` is accepted and ignored:
 // under X11 the started program shows its own windows. Null texts count as empty. There is no length
 // limit here; any limit on the texts belongs to the caller's buffers.
@@ -30,9 +33,17 @@ enum class LaunchFailure {
     NoSuchFolder,
     BadFileName,
     NoSuchFile,
-    NotExecutable,
+    NameTooLong,     // a name is longer than this system takes
+    BrokenLink,      // a symbolic link to nothing
+    LinkLoop,        // symbolic links that lead round in a loop
+    NotRegularFile,  // a folder, pipe, device or socket
+    Unreadable,      // cannot be opened to see what kind of program it is
+    NotExecutable,   // a program of this system without execute permission
+    NotAProgram,     // neither a Windows program nor executable here
     NoWine,
-    StartFailed,  // the folder change or the exec itself failed
+    WrongArchitecture,  // a Windows program that the installed wine cannot run
+    StartFailed,        // the folder change or the exec itself failed
+    EndedAtStart,       // started, but ended during the first moments (see ShellExecute)
 };
 
 struct LaunchResult {
@@ -45,11 +56,33 @@ struct LaunchResult {
     std::string mappedDirectory;  // the folder on disk (as far as it was found)
     std::string mappedFile;
     std::vector<std::string> argv;  // the started command; argv[0] is the program name
+    bool throughWine = false;
+    int machine = 0;  // a Windows program's PE machine code (0x14c x86, 0x8664 x86-64), 0 if none
     pid_t pid = -1;
+    int watchFd = -1;  // the start watch (ShellSpawn.h), owned by whoever takes the result
 };
 
-// The execute operation without any user interface.
+// The execute operation without any user interface. A started program is being watched: pass
+// `watchFd` to JudgeStart (or close it).
 LaunchResult Launch(const char* operation, const char* file, const char* parameters, const char* directory);
+
+// The PE machine code of a Windows program file (one that starts with "MZ"); 0 when it has no PE header
+// (a DOS program) or cannot be read.
+int WindowsMachine(const std::string& path);
+
+// The Windows architectures ("i386", "x86_64", "aarch64", "arm") that the wine installation around the
+// program `wine` runs: those whose Windows-side ntdll.dll it has. Empty when its layout is unknown.
+std::vector<std::string> WineArchitectures(const std::string& wine);
+
+// Turns a started result into EndedAtStart (with the reason and the lines it wrote) when the watch saw
+// it end in its first moments: through wine any end is a failed start (wine ends with code 0 even when
+// it could not run the program at all); a program of this system must end with an error or a signal.
+// Closes the watch. False when the start stands.
+bool JudgeStart(LaunchResult& result, int timeoutMs);
+
+// Waits for the watches of every start that ShellExecute made and shows the error box for each one
+// that ended at once. For the end of the program, after its windows are gone: the boxes have no owner.
+void ReportFailedStarts();
 
 // The text of the error box for a failed launch.
 std::string LaunchErrorText(const LaunchResult& result);

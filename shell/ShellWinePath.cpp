@@ -136,46 +136,94 @@ Location ParseAbsolute(std::string_view text) {
     return location;
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+// What one directory entry is, following links.
+struct EntryState {
+    bool fits = false;    // exists and is of the wanted kind
+    bool exists = false;  // exists at all (of another kind when !fits)
+    bool brokenLink = false;
+    int error = 0;  // why it could not be looked at, other than not existing
+};
 
-bool Exists(const std::string& path) {
+EntryState Inspect(const std::string& path, bool wantFolder) {
+    EntryState state;
     struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
-// The entry of `folder` that `name` stands for, or nullopt with `error` set.
-std::optional<std::string> MatchEntry(const std::string& folder, const std::string& name, bool wantFolder,
-                                      int& error) {
-    auto fits = [&](const std::string& entry) {
-        const std::string path = Join(folder, entry);
-        return wantFolder ? IsFolder(path) : Exists(path);
-    };
-    if (fits(name)) {
-        return name;
+    if (stat(path.c_str(), &info) == 0) {
+        state.exists = true;
+        state.fits = !wantFolder || S_ISDIR(info.st_mode);
+        return state;
     }
-    const bool exactExists = Exists(Join(folder, name));
+    const int error = errno;
+    struct stat link {};
+    if (error == ENOENT) {
+        state.brokenLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    } else if (error != ENOTDIR) {
+        state.error = error;  // a name too long, a loop of links, a folder we may not search
+    }
+    return state;
+}
+
+struct Match {
+    std::optional<std::string> entry;
+    PathError error = PathError::NoError;
+    int systemError = 0;
+};
+
+void Refuse(Match& match, PathError error, int systemError) {
+    if (match.error == PathError::NotFound || match.error == PathError::NoError) {
+        match.error = error;
+        match.systemError = systemError;
+    }
+}
+
+// The entry of `folder` that `name` stands for, or why there is none: the exact name first, then the
+// others that differ only in case, in byte order.
+Match MatchEntry(const std::string& folder, const std::string& name, bool wantFolder) {
+    Match match;
+    auto consider = [&](const std::string& entry) {
+        const EntryState state = Inspect(Join(folder, entry), wantFolder);
+        if (state.fits) {
+            match.entry = entry;
+        } else if (state.error != 0) {
+            Refuse(match, PathError::Unreachable, state.error);
+        } else if (state.brokenLink) {
+            Refuse(match, PathError::BrokenLink, ENOENT);
+        } else if (state.exists && match.error == PathError::NoError) {
+            match.error = PathError::NotFound;
+            match.systemError = ENOTDIR;
+        }
+        return match.entry.has_value();
+    };
+    if (consider(name)) {
+        match.error = PathError::NoError;
+        return match;
+    }
+    if (match.error == PathError::Unreachable && match.systemError == ENAMETOOLONG) {
+        return match;  // so is every other spelling of the same length
+    }
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir) {
-        error = errno;
-        return std::nullopt;
+        Refuse(match, PathError::Unreachable, errno);
+        return match;
     }
     std::vector<std::string> candidates;
     while (const dirent* entry = readdir(dir.get())) {
-        if (EqualIgnoringCase(entry->d_name, name)) {
+        if (entry->d_name != name && EqualIgnoringCase(entry->d_name, name)) {
             candidates.emplace_back(entry->d_name);
         }
     }
     std::sort(candidates.begin(), candidates.end());
     for (const std::string& candidate : candidates) {
-        if (fits(candidate)) {
-            return candidate;
+        if (consider(candidate)) {
+            match.error = PathError::NoError;
+            match.systemError = 0;
+            return match;
         }
     }
-    error = (exactExists || !candidates.empty()) ? ENOTDIR : ENOENT;
-    return std::nullopt;
+    if (match.error == PathError::NoError) {
+        match.error = PathError::NotFound;
+        match.systemError = ENOENT;
+    }
+    return match;
 }
 
 MappedPath Resolve(const Location& location, bool lastIsFile) {
@@ -188,24 +236,25 @@ MappedPath Resolve(const Location& location, bool lastIsFile) {
     }
     mapped.path = location.root;
     const bool rootMustBeFolder = !(lastIsFile && location.parts.empty());
-    if (rootMustBeFolder ? !IsFolder(mapped.path) : !Exists(mapped.path)) {
-        mapped.error = PathError::NotFound;
-        mapped.systemError = Exists(mapped.path) ? ENOTDIR : ENOENT;
+    const EntryState root = Inspect(mapped.path, rootMustBeFolder);
+    if (!root.fits) {
+        mapped.error = root.error != 0   ? PathError::Unreachable
+                       : root.brokenLink ? PathError::BrokenLink
+                                         : PathError::NotFound;
+        mapped.systemError = root.error != 0 ? root.error : root.exists ? ENOTDIR : ENOENT;
         mapped.path = JoinAll(mapped.path, location.parts, 0);
         return mapped;
     }
     for (size_t i = 0; i < location.parts.size(); ++i) {
         const bool wantFolder = !(lastIsFile && i + 1 == location.parts.size());
-        int error = 0;
-        const std::optional<std::string> entry =
-            MatchEntry(mapped.path, location.parts[i], wantFolder, error);
-        if (!entry) {
-            mapped.error = PathError::NotFound;
-            mapped.systemError = error;
+        const Match match = MatchEntry(mapped.path, location.parts[i], wantFolder);
+        if (!match.entry) {
+            mapped.error = match.error;
+            mapped.systemError = match.systemError;
             mapped.path = JoinAll(mapped.path, location.parts, i);
             return mapped;
         }
-        mapped.path = Join(mapped.path, *entry);
+        mapped.path = Join(mapped.path, *match.entry);
     }
     return mapped;
 }
@@ -273,6 +322,10 @@ std::string DescribePathError(PathError error) {
             return "The name leads outside its drive";
         case PathError::NotFound:
             return "Not found";
+        case PathError::BrokenLink:
+            return "It is a symbolic link to something that does not exist";
+        case PathError::Unreachable:
+            return "It cannot be reached";
     }
     return "";
 }

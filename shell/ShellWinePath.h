@@ -26,12 +26,14 @@ enum class PathError {
     BadPrefix,     // no usable Wine prefix location
     NoSuchDrive,   // the drive letter is not set up in the prefix
     OutsideDrive,  // ".." climbs above the drive root (or above a POSIX folder)
-    NotFound,      // a component is missing or unreadable; see systemError
+    NotFound,      // a component is missing, or of the wrong kind (ENOTDIR); see systemError
+    BrokenLink,    // a component is a symbolic link to nothing
+    Unreachable,   // a component cannot be looked at: systemError says why (too long, link loop, access)
 };
 
 struct MappedPath {
     PathError error = PathError::NoError;
-    int systemError = 0;  // errno for NotFound and NoSuchDrive
+    int systemError = 0;  // errno for NotFound, BrokenLink, Unreachable and NoSuchDrive
     // The path on disk. When a component is missing: the part found, then the rest as written.
     std::string path;
 

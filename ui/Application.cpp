@@ -42,10 +42,10 @@ public:
 // Reuses a Qt application that already runs (the tests make one of their own).
 std::unique_ptr<QApplication> StartQt(int& argc, char** argv) {
     if (QCoreApplication::instance()) return nullptr;
-    // One window pixel is one screen pixel: the layout handles density itself.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    // Every window keeps its design in logical pixels and Qt enlarges it by
+    // the screen's device pixel ratio, taken as it is: a 120 dpi desktop gives
+    // 1.25, not a rounded 1.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     auto qt = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     return qt;

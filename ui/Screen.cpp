@@ -2,17 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <cmath>
-
-namespace {
-int simulatedPpi = 0;
-}  // namespace
-
-int ScreenPixelsPerInch() {
-    if (simulatedPpi) return simulatedPpi;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
-}
 
 QRect ScreenRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -24,5 +13,3 @@ std::vector<QRect> ScreenRects() {
     for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
     return screens;
 }
-
-void SimulateScreenPixelsPerInch(int ppi) { simulatedPpi = ppi; }

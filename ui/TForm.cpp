@@ -17,7 +17,6 @@
 #include "ui/ElementFactory.h"
 #include "ui/FocusOrder.h"
 #include "ui/FormHost.h"
-#include "ui/Scaling.h"
 #include "ui/Screen.h"
 #include "ui/X11Desktop.h"
 
@@ -61,6 +60,13 @@ constexpr int kMappingCheckMs = 10;
 constexpr int kHomingMs = 100;
 constexpr int kHomingTries = 300;
 
+// The window manager's frame, given in device pixels, in the window's logical ones.
+QMargins LogicalMargins(const QMargins& device, qreal devicePixelRatio) {
+    const auto logical = [&](int pixels) { return qRound(pixels / devicePixelRatio); };
+    return QMargins(logical(device.left()), logical(device.top()), logical(device.right()),
+                    logical(device.bottom()));
+}
+
 }  // namespace
 
 QPoint CenteredPosition(const QRect& screen, const QSize& outer) {
@@ -80,16 +86,16 @@ QPoint FirstShowingPosition(const QRect& primary, const QSize& outer, const std:
     return lying == *activeScreen ? onPrimary : CenteredPosition(*activeScreen, outer);
 }
 
-TForm::TForm(const FormDescription& desc) : TForm(ScaleForm(desc, ScreenPixelsPerInch()), Scaled{}) {}
-
-TForm::TForm(FormDescription desc, Scaled)
+// The design is kept in logical pixels at every density: Qt enlarges all of
+// it by the screen's device pixel ratio where pixels are made.
+TForm::TForm(const FormDescription& desc)
     : TWinControl(HeaderAsElement(desc), nullptr),
       caption_(desc.Caption),
       className_(desc.ClassName),
       borderStyle_(desc.BorderStyle),
       borderIcons_(desc.BorderIcons),
       position_(desc.Position),
-      pixelsPerInch_(ScreenPixelsPerInch()),
+      designPixelsPerInch_(desc.PixelsPerInch),
       autoSize_(desc.AutoSize) {
     SetWindowStyle(desc);
     homing_.callOnTimeout(this, [this] { GoHome(); });
@@ -190,7 +196,7 @@ QPoint TForm::FirstShowingPlace() {
         // Not known before the window manager has framed a first window:
         // centred by the client size now, and by the outer size once mapped.
         placedWithoutExtents_ = !extents && x11::Available();
-        frame = extents.value_or(QMargins());
+        frame = LogicalMargins(extents.value_or(QMargins()), devicePixelRatioF());
     }
     const QSize outer = size().grownBy(frame);
     const QPoint framePosition =
@@ -322,10 +328,20 @@ void TForm::Hide() {
 
 void TForm::Close() { close(); }
 
-QImage TForm::GetFormImage() {
+PixelDensity TForm::PixelsPerInch() const {
+    return DevicePixelDensity(designPixelsPerInch_, devicePixelRatioF());
+}
+
+QImage TForm::GetFormImage() { return GetFormImage(devicePixelRatioF()); }
+
+QImage TForm::GetFormImage(qreal devicePixelRatio) {
     EnsureLoaded();
-    QImage image(ClientRect().size(), QImage::Format_RGB32);
+    const QSize size = ClientRect().size();
+    // Each edge of the design lands on the nearest pixel, as on the screen.
+    QImage image(qRound(size.width() * devicePixelRatio), qRound(size.height() * devicePixelRatio),
+                 QImage::Format_RGB32);
     if (image.isNull()) throw EOutOfMemory();
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(ToQColor(Color()));
     QPainter painter(&image);
     PaintTo(painter);

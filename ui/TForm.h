@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "printing/PrintedSize.h"
 #include "ui/FormDescription.h"
 #include "ui/TWinControl.h"
 #include "ui/X11Desktop.h"
@@ -20,8 +21,10 @@ public:
     const std::string& Caption() const { return caption_; }
     TBorderStyle BorderStyle() const { return borderStyle_; }
     TPosition Position() const { return position_; }
-    // The screen's logical density when the window was built.
-    int PixelsPerInch() const { return pixelsPerInch_; }
+    // The density the window is drawn at now, in device pixels per inch: the
+    // design's 96 times the window's device pixel ratio. A window so prints
+    // at its designed size on every screen.
+    PixelDensity PixelsPerInch() const;
 
     // Visible, placed at the first showing, raised and activated.
     void Show();
@@ -37,8 +40,10 @@ public:
     void Close();
     bool Visible() const { return isVisible(); }
 
-    // The client area drawn afresh, complete even where covered or off the screen.
+    // The client area drawn afresh, complete even where covered or off the
+    // screen, in the device pixels of the window's screen (or of that ratio).
     QImage GetFormImage();
+    QImage GetFormImage(qreal devicePixelRatio);
     // Prints the client area on the default printer at its nominal size.
     void Print();
 
@@ -79,8 +84,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct Scaled {};
-    TForm(FormDescription scaled, Scaled);
     void SetWindowStyle(const FormDescription& desc);
     void AddElements(TWinControl* parent, const std::vector<ElementDesc>& elements);
     void LayOut(TWinControl* container);
@@ -99,7 +102,7 @@ private:
     TBorderStyle borderStyle_;
     TBorderIcons borderIcons_;
     TPosition position_;
-    int pixelsPerInch_;
+    int designPixelsPerInch_;
     bool autoSize_;
     bool loaded_ = false;
     // Where the client area was when the window was last hidden.

@@ -4,5 +4,7 @@
 #include "printing/FormPrint.h"
 
 void TForm::Print() {
-    PrintFormImage([this] { return GetFormImage(); }, PixelsPerInch());
+    // The image and the density that measures it come from the same device pixel ratio.
+    const qreal ratio = devicePixelRatioF();
+    PrintFormImage([this, ratio] { return GetFormImage(ratio); }, PixelsPerInch());
 }

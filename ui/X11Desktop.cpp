@@ -187,9 +187,11 @@ bool MoveAsPlayer(QWidget* window, QPoint clientPosition) {
     xcb_connection_t* c = Connection();
     if (!c || !Supports("_NET_MOVERESIZE_WINDOW")) return false;
     constexpr uint32_t kStaticGravity = 10, kGivenX = 1u << 8, kGivenY = 1u << 9, kFromPager = 2u << 12;
+    // The X server counts device pixels; the window's position is in logical ones.
+    const qreal ratio = window->devicePixelRatioF();
     SendToRoot(c, xcb_window_t(window->winId()), "_NET_MOVERESIZE_WINDOW",
-               {kStaticGravity | kGivenX | kGivenY | kFromPager, uint32_t(clientPosition.x()),
-                uint32_t(clientPosition.y()), 0, 0});
+               {kStaticGravity | kGivenX | kGivenY | kFromPager, uint32_t(qRound(clientPosition.x() * ratio)),
+                uint32_t(qRound(clientPosition.y() * ratio)), 0, 0});
     return true;
 }
 
@@ -242,7 +244,8 @@ std::optional<QPoint> ClientPosition(QWidget* window) {
             c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), Root(c), 0, 0), nullptr),
         &std::free);
     if (!reply) return std::nullopt;
-    return QPoint(reply->dst_x, reply->dst_y);
+    const qreal ratio = window->devicePixelRatioF();
+    return QPoint(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
 }
 
 std::vector<WId> StackingOrder() {

@@ -55,7 +55,7 @@ struct MotifHints {
 };
 void SetMotifHints(QWidget* window, const MotifHints& hints);
 
-// Moves a mapped window's client area to `clientPosition` as the player's
+// Moves a mapped window's client area to `clientPosition` (logical pixels) as the player's
 // own move (a pager's request), which window managers do not push back onto
 // the screen. False where the window manager does not offer that request.
 bool MoveAsPlayer(QWidget* window, QPoint clientPosition);
@@ -73,7 +73,8 @@ bool PointerOverDock();
 // Whether a pointer button is held down (the player drags something).
 bool PointerButtonDown();
 
-// Where the X server has the window's client area now, in root coordinates.
+// Where the X server has the window's client area now, in root coordinates
+// of the window's logical pixels.
 std::optional<QPoint> ClientPosition(QWidget* window);
 
 // The managed client windows from bottom to top.

@@ -6,7 +6,12 @@
 #
 # The command sees CUPS_SERVER (the scheduler's socket), KOVRA_CUPS_DIR (the
 # folder), KOVRA_CUPS_PPD (a colour PDF printer description, resolutions
-# 300/600/1200) and KOVRA_CUPS_OUT (folder for file-backed queue output).
+# 300/600/1200), KOVRA_CUPS_OUT (folder for file-backed queue output) and
+# KOVRA_CUPSD (the scheduler's command line) with KOVRA_CUPSD_PID (its process).
+# A command that kills and restarts the scheduler writes the new process's id
+# to $KOVRA_CUPS_DIR/cupsd.pid, so that it is stopped at the end too.
+# KOVRA_CUPS_LOGLEVEL (default warn) sets the scheduler's log level, for
+# reading $KOVRA_CUPS_DIR/log/error_log when a test is looked into.
 # One queue, "kovra_pdf", writes to $KOVRA_CUPS_OUT/kovra_pdf.pdf and is the
 # default. The scheduler is stopped on every exit path.
 set -u
@@ -17,8 +22,15 @@ chmod 755 "$dir"
 cupsdPid=
 Cleanup() {
     if [ -n "$cupsdPid" ]; then
+        kill -CONT "$cupsdPid" 2>/dev/null
         kill "$cupsdPid" 2>/dev/null
         wait "$cupsdPid" 2>/dev/null
+    fi
+    local restarted
+    restarted=$(cat "$dir/cupsd.pid" 2>/dev/null) || true
+    if [ -n "$restarted" ] && [ "$restarted" != "$cupsdPid" ]; then
+        kill -CONT "$restarted" 2>/dev/null
+        kill "$restarted" 2>/dev/null
     fi
     rm -rf "$dir"
 }
@@ -36,8 +48,11 @@ cat > "$dir/etc/cupsd.conf" <<CONF
 Listen $dir/cups.sock
 Browsing No
 WebInterface No
-LogLevel warn
+LogLevel ${KOVRA_CUPS_LOGLEVEL:-warn}
 MaxLogSize 0
+# Queues and jobs are written to disk at once: a scheduler killed and started
+# again finds everything it had.
+DirtyCleanInterval 0
 <Policy default>
   <Limit All>
     Order allow,deny
@@ -129,9 +144,10 @@ export KOVRA_CUPS_OUT="$dir/out"
 export HOME="$dir/home"
 unset LPDEST PRINTER
 
-/usr/sbin/cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" </dev/null \
-    >"$dir/log/cupsd.out" 2>&1 &
+export KOVRA_CUPSD="/usr/sbin/cupsd -f -c $dir/etc/cupsd.conf -s $dir/etc/cups-files.conf"
+$KOVRA_CUPSD </dev/null >"$dir/log/cupsd.out" 2>&1 &
 cupsdPid=$!
+export KOVRA_CUPSD_PID=$cupsdPid
 
 ready=
 for _ in $(seq 1 500); do

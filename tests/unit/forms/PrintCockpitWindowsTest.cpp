@@ -6,6 +6,7 @@
 #include <cups/cups.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "forms/Unit5.h"
@@ -40,15 +41,26 @@ void ClickPrint(TForm& form) {
     Release(&form, middle);
 }
 
+// The file-backed colour queue both cockpit tests print to, made the scheduler's default.
+constexpr const char* kCockpitQueue = "kovra_cockpits";
+
+QString CockpitQueueOutput() {
+    return QString::fromStdString(Env("KOVRA_CUPS_OUT") + "/" + kCockpitQueue + ".pdf");
+}
+
+bool MakeCockpitQueueTheDefault() {
+    const std::string device = "file://" + CockpitQueueOutput().toStdString();
+    return Shell("lpadmin -p " + std::string(kCockpitQueue) + " -E -v " + device + " -P " +
+                 Env("KOVRA_CUPS_PPD"))
+                   .status == 0 &&
+           Shell(std::string("lpadmin -d ") + kCockpitQueue).status == 0;
+}
+
 TEST(PrintCockpitWindows, EachPrintsOnlyItselfWithTheButtonReleased) {
     if (!PrivateSchedulerRuns()) GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
-    const char* queue = "kovra_cockpits";
-    const QString output = QString::fromStdString(Env("KOVRA_CUPS_OUT") + "/" + queue + ".pdf");
-    ASSERT_EQ(Shell("lpadmin -p " + std::string(queue) + " -E -v file://" + output.toStdString() + " -P " +
-                    Env("KOVRA_CUPS_PPD"))
-                  .status,
-              0);
-    ASSERT_EQ(Shell(std::string("lpadmin -d ") + queue).status, 0);
+    const char* queue = kCockpitQueue;
+    const QString output = CockpitQueueOutput();
+    ASSERT_TRUE(MakeCockpitQueueTheDefault());
 
     RecordingHost host;
     TForm5 five;
@@ -65,6 +77,44 @@ TEST(PrintCockpitWindows, EachPrintsOnlyItselfWithTheButtonReleased) {
     ClickPrint(six);
     ASSERT_TRUE(host.errors.empty()) << host.errors.front();
     EXPECT_EQ(DifferentPixels(PrintedPage(output, queue), sixShown), 0);
+}
+
+// Width in pixels and horizontal pixels per inch of the one image in a PDF, as pdfimages lists it.
+std::pair<int, int> ImageWidthAndPixelsPerInch(const QString& pdf) {
+    std::istringstream lines(Shell("pdfimages -list " + Quoted(pdf)).output);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    std::getline(lines, line);  // the rule under it
+    std::getline(lines, line);
+    std::istringstream fields(line);
+    std::vector<std::string> columns;
+    for (std::string field; fields >> field;) columns.push_back(field);
+    if (columns.size() < 14) return {0, 0};
+    return {std::stoi(columns[3]), std::stoi(columns[12])};  // width; x-ppi
+}
+
+// Run by cups.print at ratio 1 and by cups.print_dense on a screen of ratio 1.5.
+TEST(PrintCockpitWindows, APageHoldsTheWindowAtTheScreensResolutionAndItsNominalSize) {
+    if (!PrivateSchedulerRuns()) GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
+    // The queue of the test above: the program keeps the printer it chose first.
+    const char* queue = kCockpitQueue;
+    const QString output = CockpitQueueOutput();
+    QFile::remove(output);
+    ASSERT_TRUE(MakeCockpitQueueTheDefault());
+
+    RecordingHost host;
+    TForm6 six;
+    const qreal ratio = six.devicePixelRatioF();
+    const QImage shown = six.GetFormImage();
+    ASSERT_EQ(shown.width(), qRound(1024 * ratio));
+    ClickPrint(six);
+    ASSERT_TRUE(host.errors.empty()) << host.errors.front();
+    EXPECT_EQ(DifferentPixels(PrintedPage(output, queue), shown), 0) << "at " << ratio;
+    const auto [width, pixelsPerInch] = ImageWidthAndPixelsPerInch(output);
+    EXPECT_EQ(width, shown.width());
+    EXPECT_EQ(pixelsPerInch, qRound(96 * ratio));
+    ASSERT_GT(pixelsPerInch, 0);
+    EXPECT_NEAR(double(width) / pixelsPerInch, 32.0 / 3.0, 0.01) << "10 2/3 inches wide";
 }
 
 }  // namespace

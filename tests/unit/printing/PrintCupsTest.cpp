@@ -218,6 +218,62 @@ TEST_F(PrintCupsTest, DefaultMissingFromTheList) {
     EXPECT_EQ(result, "There is no default printer currently selected");
 }
 
+// The default printer as CUPS users set it: the scheduler's default, the
+// user's own (lpoptions -d writes ~/.cups/lpoptions), PRINTER, LPDEST, each
+// later one over the earlier. The page goes to the queue so named.
+TEST_F(PrintCupsTest, DefaultPrinterAsEveryCupsProgramFindsIt) {
+    const std::string home = Env("HOME");
+    ASSERT_EQ(home.rfind(Env("KOVRA_CUPS_DIR"), 0), 0u) << "HOME must be the private scheduler's";
+    const QString lpoptions = QString::fromStdString(home + "/.cups/lpoptions");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home + "/.cups")));
+    for (const char* queue : {"kovra_server", "kovra_user", "kovra_printer", "kovra_lpdest"}) {
+        AddQueue(queue);
+    }
+    SetDefault("kovra_server");
+
+    struct TCase {
+        const char* what;
+        const char* lpoptions;  // the user's file, or nullptr for none
+        const char* printerVariable;
+        const char* lpdestVariable;
+        const char* receiver;  // nullptr: "no default printer"
+    };
+    const TCase cases[] = {
+        {"the scheduler's default", nullptr, nullptr, nullptr, "kovra_server"},
+        {"the user's lpoptions", "Default kovra_user\n", nullptr, nullptr, "kovra_user"},
+        {"an instance of the user's", "Dest kovra_printer/x\nDefault kovra_user/draft\n", nullptr, nullptr,
+         "kovra_user"},
+        {"PRINTER over lpoptions", "Default kovra_user\n", "kovra_printer", nullptr, "kovra_printer"},
+        {"PRINTER=lp is no choice", nullptr, "lp", nullptr, "kovra_server"},
+        {"LPDEST over PRINTER", "Default kovra_user\n", "kovra_printer", "kovra_lpdest", "kovra_lpdest"},
+        {"the user's names a missing queue", "Default kovra_gone\n", nullptr, nullptr, nullptr},
+    };
+    for (const TCase& c : cases) {
+        Shell("cancel -a -x");
+        QFile::remove(lpoptions);
+        if (c.lpoptions) {
+            ASSERT_TRUE(WriteFile(lpoptions, c.lpoptions));
+        }
+        c.printerVariable ? setenv("PRINTER", c.printerVariable, 1) : unsetenv("PRINTER");
+        c.lpdestVariable ? setenv("LPDEST", c.lpdestVariable, 1) : unsetenv("LPDEST");
+        TPrinter printer;
+        const std::string result = PrintError(printer, image_);
+        unsetenv("PRINTER");
+        unsetenv("LPDEST");
+        QFile::remove(lpoptions);
+        if (!c.receiver) {
+            EXPECT_EQ(result, "There is no default printer currently selected") << c.what;
+            continue;
+        }
+        EXPECT_EQ(result, "printed") << c.what;
+        EXPECT_EQ(printer.PrinterName(), c.receiver) << c.what;
+        for (const char* queue : {"kovra_server", "kovra_user", "kovra_printer", "kovra_lpdest"}) {
+            EXPECT_EQ(FinishedJobs(queue).size(), std::string(queue) == c.receiver ? 1u : 0u)
+                << c.what << ": " << queue;
+        }
+    }
+}
+
 TEST_F(PrintCupsTest, PrinterAndPageSettingsStayThoseOfTheFirstChoice) {
     AddQueue("kovra_a", 300, "A4");
     AddQueue("kovra_b", 1200, "Letter");

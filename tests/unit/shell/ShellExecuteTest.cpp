@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,8 +43,10 @@ struct ProbeRecord {
     std::vector<std::string> args;
     std::string cwd;
     std::string fds;
+    std::string signalState;  // the probe's SigBlk, SigIgn and SigCgt lines from /proc
     pid_t pid = -1;
     pid_t sid = -1;
+    std::string tty;  // the controlling terminal's device number
     std::vector<std::string> env;
 };
 
@@ -86,10 +91,14 @@ ProbeRecord ReadRecord(const std::string& path) {
             record.cwd = value;
         } else if (key == "fds") {
             record.fds = value;
+        } else if (key == "signals") {
+            record.signalState = value;
         } else if (key == "pid") {
             record.pid = std::stoi(value);
         } else if (key == "sid") {
             record.sid = std::stoi(value);
+        } else if (key == "tty") {
+            record.tty = value;
         }
     }
     return record;
@@ -178,6 +187,9 @@ TEST_F(ShellLaunchTest, StartsADetachedProgramWithOnlyTheStandardDescriptors) {
     EXPECT_EQ(record.fds, "0,1,2,");
     EXPECT_NE(record.sid, getsid(0));
     EXPECT_GT(record.sid, 0);
+    // No controlling terminal, and not the session's leader: opening a terminal cannot make it one.
+    EXPECT_EQ(record.tty, "0");
+    EXPECT_NE(record.sid, record.pid);
     std::vector<std::string> ours = OurEnvironment();
     std::vector<std::string> theirs = record.env;
     std::sort(ours.begin(), ours.end());
@@ -318,6 +330,33 @@ void MakeWindowsProgramAndUselessWine(const std::string& root) {
     shelltest::MakeFolder(root + "/bin/sub");
 }
 
+void MakeProgramWithoutExecutePermission(const std::string& root) {
+    const std::string path = root + "/prefix/drive_c/Kovra/true.exe";
+    std::filesystem::copy_file("/bin/true", path);
+    chmod(path.c_str(), 0644);
+}
+
+void MakeFifo(const std::string& root) {
+    shelltest::MakeFolder(root + "/prefix/drive_c/Kovra/Fifo");
+    mkfifo((root + "/prefix/drive_c/Kovra/Fifo/fly.exe").c_str(), 0755);
+}
+
+void MakeBrokenLink(const std::string& root) {
+    shelltest::MakeFolder(root + "/prefix/drive_c/Kovra/Links");
+    std::filesystem::create_symlink(root + "/nowhere/fly.exe", root + "/prefix/drive_c/Kovra/Links/fly.exe");
+}
+
+void MakeLinkLoop(const std::string& root) {
+    const std::string links = root + "/prefix/drive_c/Kovra/Links";
+    shelltest::MakeFolder(links);
+    std::filesystem::create_symlink(links + "/other.exe", links + "/fly.exe");
+    std::filesystem::create_symlink(links + "/fly.exe", links + "/other.exe");
+}
+
+// One component longer than any file name may be.
+const std::string kLongNameText = std::string(300, 'f') + ".exe";
+const char* const kLongName = kLongNameText.c_str();
+
 void MakeFolderNamedLikeTheProgram(const std::string& root) {
     shelltest::MakeFolder(root + "/prefix/drive_c/Kovra/dir.exe");
 }
@@ -336,12 +375,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoSuchFile", Nothing, nullptr, "nofly.exe", "C:\\Kovra", LaunchFailure::NoSuchFile,
                     ENOENT},
         FailureCase{"NoFileName", Nothing, nullptr, "", "C:\\Kovra", LaunchFailure::BadFileName, 0},
-        FailureCase{"NotExecutable", MakeTextFile, nullptr, "readme.txt", "C:\\Kovra",
-                    LaunchFailure::NotExecutable, EACCES},
+        FailureCase{"NotAProgram", MakeTextFile, nullptr, "readme.txt", "C:\\Kovra",
+                    LaunchFailure::NotAProgram, 0},
+        FailureCase{"NoExecutePermission", MakeProgramWithoutExecutePermission, nullptr, "true.exe",
+                    "C:\\Kovra", LaunchFailure::NotExecutable, EACCES},
         FailureCase{"FileIsAFolder", MakeFolderNamedLikeTheProgram, nullptr, "dir.exe", "C:\\Kovra",
-                    LaunchFailure::NotExecutable, EISDIR},
+                    LaunchFailure::NotRegularFile, 0},
+        FailureCase{"FileIsAFifo", MakeFifo, nullptr, "fly.exe", "C:\\Kovra\\Fifo",
+                    LaunchFailure::NotRegularFile, 0},
+        FailureCase{"BrokenLink", MakeBrokenLink, nullptr, "fly.exe", "C:\\Kovra\\Links",
+                    LaunchFailure::BrokenLink, 0},
+        FailureCase{"LinkLoop", MakeLinkLoop, nullptr, "fly.exe", "C:\\Kovra\\Links", LaunchFailure::LinkLoop,
+                    ELOOP},
+        FailureCase{"FileNameTooLong", Nothing, nullptr, kLongName, "C:\\Kovra", LaunchFailure::NameTooLong,
+                    ENAMETOOLONG},
         FailureCase{"NoWine", MakeWindowsProgramAndUselessWine, nullptr, "win.exe", "C:\\Kovra",
-                    LaunchFailure::NoWine, ENOENT},
+                    LaunchFailure::NoWine, 0},
         FailureCase{"ExecFormat", MakeGarbageProgram, nullptr, "broken.exe", "C:\\Kovra",
                     LaunchFailure::StartFailed, ENOEXEC},
         FailureCase{"MissingInterpreter", MakeScriptWithoutInterpreter, nullptr, "script", "C:\\Kovra",
@@ -415,6 +464,382 @@ TEST_F(ShellExecuteBoxTest, SuccessShowsNoBox) {
         WatchForBox([&] { ShellExecute(&owner, nullptr, "fly.exe", "-pJETPACK -kc3", "C:\\Kovra", 5); });
     EXPECT_FALSE(box.shown);
     EXPECT_EQ(AwaitProbe().args.size(), 3u);
+}
+
+// A Windows program file: a DOS header pointing at a PE header for `machine` (0: no PE header).
+std::string WindowsProgram(int machine) {
+    std::string bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3c] = 0x40;
+    if (machine != 0) {
+        bytes += std::string("PE\0\0", 4);
+        bytes += static_cast<char>(machine & 0xff);
+        bytes += static_cast<char>(machine >> 8);
+        bytes += std::string(18, '\0');
+    }
+    return bytes;
+}
+
+// A wine installation laid out as Debian's, under `root`/wine, running the Windows sides named.
+void MakeWine(const std::string& root, std::initializer_list<const char*> architectures,
+              const std::string& script = "#!/bin/sh\nexit 0\n") {
+    shelltest::MakeFile(root + "/wine/usr/bin/wine", script, 0755);
+    for (const char* architecture : architectures) {
+        shelltest::MakeFile(
+            root + "/wine/usr/lib/x86_64-linux-gnu/wine/" + architecture + "-windows/ntdll.dll",
+            WindowsProgram(0x8664));
+    }
+    // Windows-side folders without ntdll.dll, as the 64-bit-only package leaves one, count for nothing.
+    shelltest::MakeFile(root + "/wine/usr/lib/x86_64-linux-gnu/wine/i386-windows/zlib1.dll", "MZ");
+}
+
+void MakeProgram(const std::string& root, const std::string& name, const std::string& bytes, mode_t mode) {
+    shelltest::MakeFile(root + "/prefix/drive_c/Kovra/" + name, bytes, mode);
+}
+
+struct TextCase {
+    const char* name;
+    std::function<void(const std::string& root)> setUp;
+    std::string file;
+    std::string prefix;  // the Wine prefix below the temporary folder
+    LaunchFailure failure;
+    std::string reason;
+};
+
+class ShellErrorTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(ShellErrorTextTest, TheReasonNamesTheCause) {
+    const TextCase& c = GetParam();
+    shelltest::TempFolder root;
+    shelltest::MakeFolder(root / "prefix/drive_c/Kovra");
+    c.setUp(root.Path().string());
+    shelltest::ScopedEnv prefix("WINEPREFIX", root / c.prefix);
+    shelltest::ScopedEnv path("PATH", (root / "wine/usr/bin") + ":" + (root / "emptybin"));
+
+    const shell::LaunchResult result = shell::Launch(nullptr, c.file.c_str(), "-kc3", "C:\\Kovra");
+    ASSERT_FALSE(result.started) << "it started: " << result.argv[0];
+    EXPECT_EQ(result.failure, c.failure);
+    EXPECT_EQ(result.reason, c.reason);
+    // The box ends in a full stop, unless its last paragraph is a command or lines a program wrote.
+    const std::string text = shell::LaunchErrorText(result);
+    const bool asWritten = c.reason.find("\n\n") != std::string::npos || c.reason.back() == '.';
+    const std::string tail = "\n\n" + c.reason + (asWritten ? "" : ".");
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+const char* const kWine32Advice =
+    "On Debian, 32-bit support comes with the package wine32. As root:\ndpkg --add-architecture i386 && apt "
+    "update && apt install wine32:i386";
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ShellErrorTextTest,
+    testing::Values(
+        TextCase{"PrefixTooLong", Nothing, "fly.exe", std::string(4200, 'p'), LaunchFailure::NameTooLong,
+                 "The folder name is too long here: File name too long"},
+        TextCase{"FileNameTooLong", Nothing, std::string(300, 'f'), "prefix", LaunchFailure::NameTooLong,
+                 "The file name is too long here: File name too long"},
+        TextCase{"BrokenLink", MakeBrokenLink, "Links\\fly.exe", "prefix", LaunchFailure::BrokenLink,
+                 "The file is a symbolic link to something that does not exist"},
+        TextCase{"LinkLoop", MakeLinkLoop, "Links\\fly.exe", "prefix", LaunchFailure::LinkLoop,
+                 "The file name leads into a loop of symbolic links: Too many levels of symbolic links"},
+        TextCase{"Fifo", MakeFifo, "Fifo\\fly.exe", "prefix", LaunchFailure::NotRegularFile,
+                 "It is a named pipe (FIFO), not a program file"},
+        TextCase{"Folder", MakeFolderNamedLikeTheProgram, "dir.exe", "prefix", LaunchFailure::NotRegularFile,
+                 "It is a folder, not a program file"},
+        TextCase{"NoExecutePermission", MakeProgramWithoutExecutePermission, "true.exe", "prefix",
+                 LaunchFailure::NotExecutable,
+                 "It is a program of this system, but it may not be run: Permission denied"},
+        TextCase{"NotAProgram", MakeTextFile, "readme.txt", "prefix", LaunchFailure::NotAProgram,
+                 "The file is neither a Windows program nor marked as a program of this system"},
+        TextCase{"NoWine",
+                 [](const std::string& root) { MakeProgram(root, "fly.exe", WindowsProgram(0x8664), 0644); },
+                 "fly.exe", "prefix", LaunchFailure::NoWine,
+                 "It is a Windows program, and no \"wine\" was found on PATH to run it.\n\nOn Debian, wine "
+                 "comes with the package wine. As root:\napt install wine"},
+        TextCase{"ThirtyTwoBitOnSixtyFourBitWine",
+                 [](const std::string& root) {
+                     MakeProgram(root, "fly.exe", WindowsProgram(0x14c), 0644);
+                     MakeWine(root, {"x86_64"});
+                 },
+                 "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
+                 std::string("It is a 32-bit Windows program, and the wine installed here runs only 64-bit "
+                             "ones.\n\n") +
+                     kWine32Advice},
+        TextCase{"SixtyFourBitOnThirtyTwoBitWine",
+                 [](const std::string& root) {
+                     MakeProgram(root, "fly.exe", WindowsProgram(0x8664), 0644);
+                     MakeWine(root, {"i386"});
+                 },
+                 "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
+                 "It is a 64-bit Windows program, and the wine installed here runs only 32-bit ones.\n\nOn "
+                 "Debian, 64-bit support comes with the package wine64. As root:\napt install wine64"},
+        TextCase{
+            "ArmOnIntelWine",
+            [](const std::string& root) {
+                MakeProgram(root, "fly.exe", WindowsProgram(0xaa64), 0644);
+                MakeWine(root, {"i386", "x86_64"});
+            },
+            "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
+            "It is a 64-bit ARM Windows program, and the wine installed here runs only 32-bit and 64-bit "
+            "ones"},
+        TextCase{"ExecFormat", MakeGarbageProgram, "broken.exe", "prefix", LaunchFailure::StartFailed,
+                 "The program could not be started: Exec format error"}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// Root reads every file: as root the launch runs in a child that has become the user "nobody".
+TEST(ShellErrorText, AnUnreadableWindowsProgramSaysSo) {
+    shelltest::TempFolder root;
+    chmod(root.Path().c_str(), 0755);
+    MakeProgram(root.Path().string(), "fly.exe", WindowsProgram(0x8664), 0311);
+    shelltest::ScopedEnv prefix("WINEPREFIX", root / "prefix");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        const shell::LaunchResult result = shell::Launch(nullptr, "fly.exe", "", "C:\\Kovra");
+        const std::string answer = std::to_string(static_cast<int>(result.failure)) + "|" + result.reason;
+        (void)!write(report[1], answer.data(), answer.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string answer;
+    char chunk[512];
+    for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) > 0;)
+        answer.append(chunk, static_cast<size_t>(got));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not become another user";
+    EXPECT_EQ(answer, std::to_string(static_cast<int>(LaunchFailure::Unreadable)) +
+                          "|The file cannot be read: Permission denied");
+}
+
+TEST(ShellWindowsProgram, TheArchitectureComesFromThePeHeader) {
+    shelltest::TempFolder root;
+    const struct {
+        std::string bytes;
+        int machine;
+    } cases[] = {{WindowsProgram(0x14c), 0x14c},
+                 {WindowsProgram(0x8664), 0x8664},
+                 {WindowsProgram(0), 0},                        // a DOS program: no PE header
+                 {"MZ", 0},                                     // cut short
+                 {WindowsProgram(0x8664).substr(0, 0x43), 0}};  // the PE header cut short
+    for (const auto& c : cases) {
+        shelltest::MakeFile(root / "program.exe", c.bytes);
+        EXPECT_EQ(shell::WindowsMachine(root / "program.exe"), c.machine) << c.bytes.size();
+    }
+}
+
+TEST(ShellWindowsProgram, WineArchitecturesComeFromItsLibraryFolders) {
+    const struct {
+        std::initializer_list<const char*> installed;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {{"x86_64"}, {"x86_64"}}, {{"i386"}, {"i386"}}, {{"i386", "x86_64"}, {"i386", "x86_64"}}, {{}, {}}};
+    for (const auto& c : cases) {
+        shelltest::TempFolder root;
+        MakeWine(root.Path().string(), c.installed);
+        // Reached through a link, as /usr/bin/wine is on Debian.
+        std::filesystem::create_symlink(root / "wine/usr/bin/wine", root / "wine-link");
+        EXPECT_EQ(shell::WineArchitectures(root / "wine-link"), c.runs);
+    }
+}
+
+// The state the front end may be in when it starts the simulator; the simulator gets none of it.
+struct SignalCase {
+    const char* name;
+    std::function<void()> apply;
+};
+
+class ShellSignalTest : public ShellLaunchTest, public testing::WithParamInterface<SignalCase> {
+protected:
+    void SetUp() override {
+        ShellLaunchTest::SetUp();
+        for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, nullptr, &saved_[signal]);
+        sigprocmask(SIG_SETMASK, nullptr, &savedMask_);
+    }
+    void TearDown() override {
+        for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &saved_[signal], nullptr);
+        sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+        ShellLaunchTest::TearDown();
+    }
+
+    struct sigaction saved_[NSIG] {};
+    sigset_t savedMask_{};
+};
+
+void Ignore(int signal) { ::signal(signal, SIG_IGN); }
+void Catch(int signal) {
+    ::signal(signal, [](int) {});
+}
+
+TEST_P(ShellSignalTest, TheProgramStartsWithDefaultSignalsAndNothingBlocked) {
+    GetParam().apply();
+    shell::LaunchResult result = shell::Launch(nullptr, "fly.exe", "-kc3", "C:\\Kovra");
+    ASSERT_TRUE(result.started) << result.reason;
+    close(result.watchFd);
+    EXPECT_EQ(AwaitProbe().signalState,
+              "SigBlk:\t0000000000000000;SigIgn:\t0000000000000000;SigCgt:\t0000000000000000;");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrontEndStates, ShellSignalTest,
+    testing::Values(
+        // The print library ignores SIGPIPE in the process that prints, even when it finds no printer.
+        SignalCase{"AfterAPrintLookup",
+                   [] {
+                       shelltest::ScopedEnv server("CUPS_SERVER", "/nonexistent/cups.sock");
+                       cups_dest_t* dests = nullptr;
+                       cupsFreeDests(cupsGetDests2(CUPS_HTTP_DEFAULT, &dests), dests);
+                       struct sigaction pipe {};
+                       sigaction(SIGPIPE, nullptr, &pipe);
+                       ASSERT_EQ(pipe.sa_handler, SIG_IGN) << "the print library no longer ignores SIGPIPE";
+                   }},
+        SignalCase{"StartedUnderNohup", [] { Ignore(SIGHUP), Ignore(SIGINT), Ignore(SIGQUIT); }},
+        SignalCase{"ChildrenIgnored", [] { Ignore(SIGCHLD); }},
+        SignalCase{"HandlersOfItsOwn",
+                   [] { Catch(SIGTERM), Catch(SIGUSR1), Catch(SIGALRM), Catch(SIGPIPE); }},
+        SignalCase{"SignalsBlocked",
+                   [] {
+                       sigset_t all;
+                       sigfillset(&all);
+                       sigprocmask(SIG_BLOCK, &all, nullptr);
+                   }}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// A program that ends in its first moments is a failed start; one that runs on, or one of this
+// system that ends well, is not.
+struct WatchCase {
+    const char* name;
+    std::string script;  // the program, a shell script of this system; or the wine on PATH
+    bool windows;        // started as a 64-bit Windows program through that wine
+    bool failed;
+    std::string reason;  // the whole reason, for a failed start
+};
+
+class ShellStartWatchTest : public ShellLaunchTest, public testing::WithParamInterface<WatchCase> {};
+
+TEST_P(ShellStartWatchTest, AnEarlyEndIsReportedWithWhatItWrote) {
+    const WatchCase& c = GetParam();
+    const std::string root = root_.Path().string();
+    if (c.windows) {
+        MakeProgram(root, "sim.exe", WindowsProgram(0x8664), 0644);
+        MakeWine(root, {"i386", "x86_64"}, "#!/bin/sh\n" + c.script);
+    } else {
+        MakeProgram(root, "sim.exe", "#!/bin/sh\n" + c.script, 0755);
+    }
+    shelltest::ScopedEnv path("PATH", (root_ / "wine/usr/bin") + ":/usr/bin:/bin");
+    // What the program writes goes on to our standard error; keep it out of the test's output.
+    const int savedError = dup(2);
+    const int sink = open((root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    dup2(sink, 2);
+    shell::LaunchResult result = shell::Launch(nullptr, "sim.exe", "", "C:\\Kovra");
+    const bool judged = result.started && shell::JudgeStart(result, 20000);
+    dup2(savedError, 2);
+    close(savedError);
+    close(sink);
+    if (result.pid > 0) probes_.push_back(result.pid);
+
+    ASSERT_NE(result.failure, LaunchFailure::StartFailed) << result.reason;
+    EXPECT_EQ(judged, c.failed);
+    EXPECT_EQ(result.started, !c.failed);
+    if (c.failed) {
+        EXPECT_EQ(result.failure, LaunchFailure::EndedAtStart);
+        EXPECT_EQ(result.reason, c.reason);
+    }
+    EXPECT_EQ(result.watchFd, -1);
+}
+
+std::string Lines(int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i)
+        text += (text.empty() ? "" : "\n") + std::string("line ") + std::to_string(i);
+    return text;
+}
+
+constexpr char kEnded[] = "It ended right after it was started, so it is not running: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellStartWatchTest,
+    testing::Values(
+        WatchCase{"EndsWithAnError", "echo 'sim: no data file' >&2; exit 3\n", false, true,
+                  std::string(kEnded) + "its exit code was 3. The program wrote:\n\nsim: no data file"},
+        WatchCase{
+            "KilledBySignal", "kill -SEGV $$\n", false, true,
+            std::string(kEnded) + "it was killed by signal SIGSEGV (11). The program wrote nothing about it"},
+        WatchCase{"KeepsTheLastLines",
+                  "i=1; while [ $i -le 20 ]; do echo \"line $i\" >&2; i=$((i+1)); done; exit 1\n", false,
+                  true, std::string(kEnded) + "its exit code was 1. The program wrote:\n\n" + Lines(9, 20)},
+        WatchCase{"EndsWellAtOnce", "exit 0\n", false, false, ""},
+        WatchCase{"RunsOn", "exec sleep 30\n", false, false, ""},
+        // Debian's wine writes its wine32 hint at every start; for a 64-bit program it is noise.
+        WatchCase{"WineRefusesThePrefix",
+                  "echo 'it looks like wine32 is missing, you should install it.' >&2\n"
+                  "echo 'multiarch needs to be enabled first.  as root, please' >&2\n"
+                  "echo 'execute \"dpkg --add-architecture i386 && apt-get update &&' >&2\n"
+                  "echo 'apt-get install wine32:i386\"' >&2\n"
+                  "echo \"wine: '/p' is a 32-bit installation, it cannot support 64-bit applications.\" >&2\n"
+                  "exit 1\n",
+                  true, true,
+                  std::string(kEnded) +
+                      "its exit code was 1. Wine wrote:\n\nwine: '/p' is a 32-bit installation, it "
+                      "cannot support 64-bit applications."},
+        // Wine ends with code 0 when it could not run the program at all; its own error lines tell.
+        WatchCase{"WineEndsWithItsOwnError",
+                  "echo '0024:fixme:ntdll:NtQuerySystemInformation info_class SYSTEM_PERFORMANCE' >&2\n"
+                  "echo '0024:err:module:import_dll Library MSVCR100.dll (which is needed by "
+                  "L\"fly.exe\") not found' >&2\n"
+                  "exit 0\n",
+                  true, true,
+                  std::string(kEnded) +
+                      "its exit code was 0. Wine wrote:\n\n0024:fixme:ntdll:NtQuerySystemInformation info_class "
+                      "SYSTEM_PERFORMANCE\n0024:err:module:import_dll Library MSVCR100.dll (which is needed by "
+                      "L\"fly.exe\") not found"},
+        WatchCase{"WineLoaderRefuses", "echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 0\n",
+                  true, true,
+                  std::string(kEnded) +
+                      "its exit code was 0. Wine wrote:\n\nwine: could not load kernel32.dll, status c0000135"},
+        // A launcher that starts the simulator and ends at once, with a word on its error output.
+        WatchCase{"WineProgramEndsWellAtOnce", "echo 'stderr: simulator started' >&2; exit 0\n", true, false, ""},
+        WatchCase{"WineRunsOn", "exec sleep 30\n", true, false, ""}),
+    [](const testing::TestParamInfo<WatchCase>& info) { return std::string(info.param.name); });
+
+bool FileHas(const std::string& path, const std::string& text) {
+    std::ifstream in(path);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return content.find(text) != std::string::npos;
+}
+
+TEST_F(ShellLaunchTest, WhatTheProgramWritesLaterStillReachesTheFrontEndsErrorOutput) {
+    // Writes to its standard error before, during and well after the watch and the front end's end; a
+    // write into a pipe nobody reads would end it with SIGPIPE.
+    MakeProgram(
+        root_.Path().string(), "talk.exe",
+        "#!/bin/sh\ni=0\nwhile [ $i -lt 40 ]; do echo \"line $i\" >&2 || exit 7; sleep 0.1; i=$((i+1)); "
+        "done\necho ok >'" +
+            (root_ / "done") + "'\n",
+        0755);
+    const std::string frontEndError = root_ / "front-end-stderr";
+    const pid_t frontEnd = fork();
+    ASSERT_GE(frontEnd, 0);
+    if (frontEnd == 0) {
+        const int file = open(frontEndError.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(file, 2);
+        shell::LaunchResult result = shell::Launch(nullptr, "talk.exe", "", "C:\\Kovra");
+        const bool failed = !result.started || shell::JudgeStart(result, 20000);
+        _exit(failed ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(frontEnd, &status, 0), frontEnd);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start was judged a failure";
+    EXPECT_FALSE(FileHas(frontEndError, "line 39")) << "the front end did not end before the program";
+    ASSERT_TRUE(WaitForFile(root_ / "done")) << "the program ended before its last line";
+    EXPECT_TRUE(FileHas(frontEndError, "line 0\n"));
+    EXPECT_TRUE(FileHas(frontEndError, "line 39\n"));
 }
 
 }  // namespace

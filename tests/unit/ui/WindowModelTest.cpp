@@ -10,6 +10,7 @@
 #include "forms/Unit5.h"
 #include "forms/Unit6.h"
 #include "graphics/Exception.h"
+#include "tests/unit/AllWindows.h"
 #include "tests/unit/ModelTestSupport.h"
 #include "ui/Screen.h"
 
@@ -91,14 +92,7 @@ QImage PaintedOver(TForm& form, QColor beneath, qreal scale) {
 TEST(Painting, EveryWindowPaintsAllOfItsAreaWhateverLayBeneath) {
     // The ground is left out where something is drawn over it later: nothing
     // of what lay beneath may show through, windowed elements included.
-    std::vector<std::unique_ptr<TForm>> forms;
-    forms.push_back(std::make_unique<TForm1>());
-    forms.push_back(std::make_unique<TForm2>());
-    forms.push_back(std::make_unique<TForm3>());
-    forms.push_back(std::make_unique<TForm4>());
-    forms.push_back(std::make_unique<TForm5>());
-    forms.push_back(std::make_unique<TForm6>());
-    for (auto& form : forms) {
+    for (auto& form : AllSixWindows()) {
         const QImage image = form->GetFormImage();
         for (qreal scale : {1.0, 2.0}) {
             SCOPED_TRACE(form->objectName().toStdString() + " at scale " + std::to_string(scale));

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# On a desktop set to 150 % (Xft.dpi 144, as such desktops write it): every window is its design enlarged
+# 1.5 times as one. The main window is 1536 x 1130 device pixels and its picture fills it as the 96-dpi
+# picture does, each sphere's centre opens its window (or ends the program), the edges of a hot spot lie
+# where the design's edges land, and the Fly window is its design enlarged too, centred by its outer size.
+# screen: 2048x1536x24
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+
+# The desktop's density, read by the program at its start.
+echo "Xft.dpi: 144" | xrdb -merge
+ratio_num=3 ratio_den=2  # 144 / 96
+
+# The device pixel under the middle of design pixel X (one coordinate).
+device() { echo $(((2 * $1 + 1) * ratio_num / (2 * ratio_den))); }
+
+# The main window against its 96-dpi look (docs/screenshots/form1.png), brought back to the design's size.
+reference="$here/../../docs/screenshots/form1.png"
+require "the 96-dpi main menu picture" test -r "$reference"
+
+kovra_start
+read -r _ _ width height < <(window_geometry "$KOVRA_MAIN")
+check_eq "the main window is 1024 x 753 enlarged 1.5 times" "1536 1130" "$width $height"
+shot=$(screenshot main)
+read -r gx gy _ _ < <(window_geometry "$KOVRA_MAIN")
+crop "$shot" "${width}x${height}+${gx}+${gy}" "$E2E_TMP/main-window.png"
+convert "$E2E_TMP/main-window.png" -filter box -resize '1024x753!' "$E2E_TMP/main-design.png"
+differing=$(pixels_differing "$E2E_TMP/main-design.png" "$reference" 12)
+check "the picture fills the main window as at 96 dpi ($differing pixels of 771072 differ by more than 12 %)" \
+    test "$differing" -lt 20000
+for corner in "$((width - 2)) $((height - 2))" "$((width - 2)) 2" "2 $((height - 2))"; do
+    read -r x y <<<"$corner"
+    check_not "the picture reaches the window's corner at $x,$y" \
+        test "$(pixel_at "$E2E_TMP/main-window.png" "$x" "$y")" == "0 0 0"
+done
+kovra_stop
+
+#  sphere    | window   | centre  | last pixel of the hot spot (design coordinates)
+spheres=$(
+    cat <<'EOF'
+Intro        | Scenario | 463 243 | 512 296
+Controls     | Controls | 715 291 | 784 360
+Fly          | Fly      | 551 475 | 640 560
+EOF
+)
+while IFS='|' read -r sphere window centre last; do
+    sphere=$(echo "$sphere" | tr -d ' ')
+    window=$(echo "$window" | tr -d ' ')
+    for point in "$centre" "$last"; do
+        read -r x y <<<"$point"
+        kovra_start
+        click_at "$KOVRA_MAIN" "$(device "$x")" "$(device "$y")"
+        if id=$(window_wait_viewable "$window"); then
+            e2e_pass "$sphere at design $x,$y opens $window"
+            if [[ $window == Fly && $point == "$centre" ]]; then
+                read -r _ _ w h < <(window_geometry "$id")
+                check_eq "the Fly window's client area is 1024 x 749 enlarged 1.5 times" "1536 1124" "$w $h"
+                # Centred by its outer size; logical pixels round to device ones, so within a pixel.
+                read -r fx fy fw fh < <(window_frame_geometry "$id")
+                dx=$((fx - (2048 - fw) / 2)) dy=$((fy - (1536 - fh) / 2))
+                check "the Fly window is centred by its outer size ($fx,$fy for ${fw}x${fh})" \
+                    test $((dx * dx)) -le 1 -a $((dy * dy)) -le 1
+            fi
+        else
+            e2e_fail "$sphere at design $x,$y opens $window" "nothing opened"
+        fi
+        kovra_stop
+    done
+done <<<"$spheres"
+
+# Just past the Fly hot spot's last pixel nothing happens: a click on Intro then shows Scenario alone.
+kovra_start
+click_at "$KOVRA_MAIN" "$(device 641)" "$(device 561)"
+click_at "$KOVRA_MAIN" "$(device 463)" "$(device 243)"
+if window_wait_viewable Scenario >/dev/null; then
+    check_not "just past the Fly hot spot nothing opens" window_viewable_titled Fly
+else
+    e2e_fail "the check click on Intro shows Scenario" "nothing opened"
+fi
+kovra_stop
+
+kovra_start
+click_at "$KOVRA_MAIN" "$(device 817)" "$(device 485)"
+if kovra_wait_exit; then
+    check_eq "the Quit sphere's centre ends the program with code 0" 0 "$KOVRA_EXIT"
+else
+    e2e_fail "the Quit sphere's centre ends the program" "still running"
+fi
+
+e2e_finish

@@ -1,0 +1,316 @@
+// The launch layer with the system's real wine: Windows probe programs (32-bit and 64-bit, console
+// and GUI, built with mingw-w64) started in a real Wine prefix, and what Windows showed them. ctest's
+// wine.launch runs these in the prefix that wine.prefix made; elsewhere they skip.
+#include "shell/ShellExecute.h"
+#include "shell/ShellSpawn.h"
+
+#include "tests/unit/ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#ifndef KOVRA_WINE_PROBES
+#define KOVRA_WINE_PROBES ""
+#endif
+
+namespace {
+
+using shell::LaunchFailure;
+
+// What a Windows probe recorded: its command line, arguments, folder and environment as Windows gave them.
+struct WindowsRecord {
+    std::string commandLine;
+    std::vector<std::string> args;
+    std::string cwd;
+    std::vector<std::string> env;
+    int bits = 0;
+};
+
+// The probe writes UTF-16 code units as four hex digits each; these tests use ASCII only.
+std::string FromUnits(const std::string& hex) {
+    std::string text;
+    for (size_t i = 0; i + 3 < hex.size(); i += 4) {
+        const int unit = std::stoi(hex.substr(i, 4), nullptr, 16);
+        text += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return text;
+}
+
+WindowsRecord ReadWindowsRecord(const std::string& path) {
+    WindowsRecord record;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "cmdline") record.commandLine = FromUnits(value);
+        if (key == "arg") record.args.push_back(FromUnits(value));
+        if (key == "cwd") record.cwd = FromUnits(value);
+        if (key == "env") record.env.push_back(FromUnits(value));
+        if (key == "bits") record.bits = std::stoi(value);
+    }
+    return record;
+}
+
+// A Unix path as wine's drive Z: shows it.
+std::string OnDriveZ(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool IsAlive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+std::string Probe(int bits, const char* kind) {
+    return std::string(KOVRA_WINE_PROBES) + "/probe" + std::to_string(bits) + "-" + kind + ".exe";
+}
+
+class WineLaunchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* prefix = std::getenv("KOVRA_WINE_PREFIX");
+        if (prefix == nullptr || *prefix == '\0') {
+            GTEST_SKIP() << "needs the Wine prefix of ctest's wine.launch (tests/wine/wine_prefix.sh)";
+        }
+        if (!std::filesystem::exists(Probe(64, "console"))) {
+            GTEST_SKIP() << "no Windows probes in " << KOVRA_WINE_PROBES
+                         << ": mingw-w64 is missing (tools/setup.sh installs it)";
+        }
+        prefix_ = prefix;
+        drive_ = prefix_ + "/drive_c";
+        for (const char* folder : {"Kovra", "KOVRA", "kovra"})
+            std::filesystem::remove_all(drive_ + "/" + folder);
+    }
+    void TearDown() override {
+        for (pid_t pid : started_) {
+            kill(pid, SIGKILL);
+            WaitFor([pid] { return !IsAlive(pid); }, 10);
+        }
+        for (const char* folder : {"Kovra", "KOVRA", "kovra"})
+            std::filesystem::remove_all(drive_ + "/" + folder);
+    }
+
+    void Install(const std::string& probe, const std::string& folder, const std::string& name = "fly.exe") {
+        shelltest::MakeFolder(drive_ + "/" + folder);
+        std::filesystem::copy_file(probe, drive_ + "/" + folder + "/" + name);
+    }
+
+    // Starts as the front end does, with the start watch; returns the result as the front end judged it.
+    shell::LaunchResult Start(const char* file, const char* parameters, const char* directory) {
+        shell::LaunchResult result = shell::Launch(nullptr, file, parameters, directory);
+        if (result.pid > 0) started_.push_back(result.pid);
+        shell::JudgeStart(result, 30000);
+        return result;
+    }
+
+    WindowsRecord AwaitRecord() {
+        EXPECT_TRUE(WaitFor([this] { return std::filesystem::exists(record_); }, 60))
+            << "the probe did not start";
+        return ReadWindowsRecord(record_);
+    }
+
+    std::string prefix_;
+    std::string drive_;
+    shelltest::TempFolder temp_;
+    const std::string record_ = temp_ / "record";
+    shelltest::ScopedEnv recordEnv_{"KOVRA_PROBE_RECORD", OnDriveZ(record_)};
+    shelltest::ScopedEnv mark_{"KOVRA_PROBE_MARK", "a b=c"};
+    std::vector<pid_t> started_;
+};
+
+struct WineCase {
+    const char* name;
+    int bits;
+    const char* kind;
+    const char* folderOnDisk;
+    const char* fileOnDisk;
+    const char* parameters;
+    const char* directory;
+    const char* commandLine;  // as the Windows program sees it
+    std::vector<std::string> args;
+    const char* cwd;
+};
+
+class WineCommandLineTest : public WineLaunchTest, public testing::WithParamInterface<WineCase> {};
+
+TEST_P(WineCommandLineTest, TheWindowsProgramGetsTheLineAndFolderAsWindowsWouldGiveThem) {
+    const WineCase& c = GetParam();
+    Install(Probe(c.bits, c.kind), c.folderOnDisk, c.fileOnDisk);
+    const shell::LaunchResult result = Start("fly.exe", c.parameters, c.directory);
+    ASSERT_TRUE(result.started) << result.reason;
+    const WindowsRecord record = AwaitRecord();
+    EXPECT_EQ(record.commandLine, c.commandLine);
+    EXPECT_EQ(record.args, c.args);
+    EXPECT_EQ(record.cwd, c.cwd);
+    EXPECT_EQ(record.bits, c.bits);
+    EXPECT_NE(std::find(record.env.begin(), record.env.end(), "KOVRA_PROBE_MARK=a b=c"), record.env.end());
+    EXPECT_TRUE(IsAlive(result.pid)) << "the simulator ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(WineProbes, WineCommandLineTest,
+                         testing::Values(WineCase{"JetpackConsole",
+                                                  64,
+                                                  "console",
+                                                  "Kovra",
+                                                  "fly.exe",
+                                                  "-pJETPACK -kc3",
+                                                  "C:\\Kovra",
+                                                  "\"C:\\Kovra\\fly.exe\" -pJETPACK -kc3",
+                                                  {"C:\\Kovra\\fly.exe", "-pJETPACK", "-kc3"},
+                                                  "C:\\Kovra"},
+                                         WineCase{"KovrajetGui",
+                                                  64,
+                                                  "gui",
+                                                  "Kovra",
+                                                  "fly.exe",
+                                                  " -kc3",
+                                                  "C:\\kovra",
+                                                  "\"C:\\Kovra\\fly.exe\" -kc3",
+                                                  {"C:\\Kovra\\fly.exe", "-kc3"},
+                                                  "C:\\Kovra"},
+                                         WineCase{"UpperCaseOnDisk",
+                                                  64,
+                                                  "console",
+                                                  "KOVRA",
+                                                  "FLY.EXE",
+                                                  " -kc3",
+                                                  "C:\\kovra",
+                                                  "\"C:\\KOVRA\\FLY.EXE\" -kc3",
+                                                  {"C:\\KOVRA\\FLY.EXE", "-kc3"},
+                                                  "C:\\KOVRA"},
+                                         WineCase{"QuotedWordsStayWhole",
+                                                  64,
+                                                  "gui",
+                                                  "kovra",
+                                                  "fly.exe",
+                                                  "\"two words\" -x",
+                                                  "C:\\Kovra",
+                                                  "\"C:\\kovra\\fly.exe\" \"two words\" -x",
+                                                  {"C:\\kovra\\fly.exe", "two words", "-x"},
+                                                  "C:\\kovra"}),
+                         [](const testing::TestParamInfo<WineCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(WineLaunchTest, AThirtyTwoBitProgramRunsOnlyWhereWineHasThirtyTwoBitSupport) {
+    const std::vector<std::string> runs = shell::WineArchitectures(shell::FindOnPath("wine"));
+    ASSERT_FALSE(runs.empty()) << "the wine installed here has an unknown layout";
+    const bool has32 = std::find(runs.begin(), runs.end(), "i386") != runs.end();
+    for (const char* kind : {"console", "gui"}) {
+        std::filesystem::remove_all(drive_ + "/Kovra");
+        Install(Probe(32, kind), "Kovra");
+        const shell::LaunchResult result = Start("fly.exe", "-pJETPACK -kc3", "C:\\Kovra");
+        if (has32) {
+            ASSERT_TRUE(result.started) << kind << ": " << result.reason;
+            EXPECT_EQ(AwaitRecord().bits, 32) << kind;
+            std::filesystem::remove(record_);
+        } else {
+            EXPECT_EQ(result.failure, LaunchFailure::WrongArchitecture) << kind << ": " << result.reason;
+            EXPECT_NE(
+                result.reason.find("It is a 32-bit Windows program, and the wine installed here runs only "
+                                   "64-bit ones"),
+                std::string::npos)
+                << result.reason;
+            EXPECT_NE(result.reason.find("apt install wine32:i386"), std::string::npos);
+            EXPECT_EQ(result.pid, -1) << "it was started all the same";
+        }
+    }
+}
+
+// Prefixes that wine refuses: it ends at once, and what it wrote is the reason.
+struct RefusalCase {
+    const char* name;
+    std::function<std::string(const std::string& realPrefix, const std::string& temp)> prefix;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string wrote;
+};
+
+class WineRefusalTest : public WineLaunchTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WineRefusalTest, AnEarlyEndOfWineIsReportedWithItsLines) {
+    const RefusalCase& c = GetParam();
+    const std::string prefix = c.prefix(prefix_, temp_.Path().string());
+    shelltest::MakeFolder(prefix + "/drive_c/Kovra");
+    std::filesystem::copy_file(Probe(64, "console"), prefix + "/drive_c/Kovra/fly.exe",
+                               std::filesystem::copy_options::overwrite_existing);
+    shelltest::ScopedEnv wineprefix("WINEPREFIX", prefix);
+    std::vector<std::unique_ptr<shelltest::ScopedEnv>> env;
+    for (const auto& [name, value] : c.env)
+        env.push_back(std::make_unique<shelltest::ScopedEnv>(name, value));
+
+    const shell::LaunchResult result = Start("fly.exe", "-pJETPACK -kc3", "C:\\Kovra");
+    EXPECT_FALSE(result.started);
+    EXPECT_EQ(result.failure, LaunchFailure::EndedAtStart);
+    EXPECT_NE(result.reason.find("its exit code was 1. Wine wrote:\n\n"), std::string::npos) << result.reason;
+    EXPECT_NE(result.reason.find(c.wrote), std::string::npos) << result.reason;
+    EXPECT_EQ(result.reason.find("wine32"), std::string::npos) << "the wrapper's hint is not the reason";
+    EXPECT_FALSE(std::filesystem::exists(record_)) << "the probe ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WinePrefixes, WineRefusalTest,
+    testing::Values(RefusalCase{"OfTheOtherArchitecture",
+                                [](const std::string&, const std::string& temp) {
+                                    const std::string prefix = temp + "/prefix32";
+                                    shelltest::MakeFile(prefix + "/system.reg",
+                                                        "WINE REGISTRY Version 2\n;; All keys relative to "
+                                                        "REGISTRY\\\\Machine\n\n#arch=win32\n");
+                                    return prefix;
+                                },
+                                {},
+                                "is a 32-bit installation, it cannot support 64-bit applications."},
+                    RefusalCase{"NotTheArchitectureAskedFor",
+                                [](const std::string& real, const std::string&) { return real; },
+                                {{"WINEARCH", "win32"}},
+                                "WINEARCH set to win32 but"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WineLaunchTest, TheGuiProgramOutlivesTheFrontEnd) {
+    Install(Probe(64, "gui"), "Kovra");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t frontEnd = fork();
+    ASSERT_GE(frontEnd, 0);
+    if (frontEnd == 0) {
+        shell::LaunchResult result = shell::Launch(nullptr, "fly.exe", "-pJETPACK -kc3", "C:\\Kovra");
+        const bool failed = !result.started || shell::JudgeStart(result, 30000);
+        (void)!write(report[1], &result.pid, sizeof result.pid);
+        _exit(failed ? 1 : 0);
+    }
+    close(report[1]);
+    pid_t simulator = -1;
+    ASSERT_EQ(read(report[0], &simulator, sizeof simulator), static_cast<ssize_t>(sizeof simulator));
+    close(report[0]);
+    if (simulator > 0) started_.push_back(simulator);
+    int status = 0;
+    ASSERT_EQ(waitpid(frontEnd, &status, 0), frontEnd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start was judged a failure";
+
+    EXPECT_EQ(AwaitRecord().args, (std::vector<std::string>{"C:\\Kovra\\fly.exe", "-pJETPACK", "-kc3"}));
+    EXPECT_TRUE(IsAlive(simulator)) << "the simulator ended with the front end";
+}
+
+}  // namespace
