@@ -65,6 +65,10 @@ entry_button
 check "a second click restores the main window" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$KOVRA_MAIN"
 check "and Fly" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
 check_eq "Fly is back where it was" "$left" "$(window_geometry "$fly" | cut -d' ' -f1-2)"
+wmctrl -i -c "$fly"
+window_wait_hidden "$fly" || e2e_die "Fly did not close"
+click_at "$KOVRA_MAIN" 100 100  # a spot of the picture outside every hot spot
+require "the main window is active" wait_active "$KOVRA_MAIN"
 entry_button
 check "a click while the main window is active minimises the program too" \
     e2e_poll "$E2E_WAIT_SECONDS" window_iconic "$KOVRA_MAIN"
