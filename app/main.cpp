@@ -6,6 +6,7 @@
 #include "app/FormRegistry.h"
 #include "shell/ShellExecute.h"
 #include "ui/Application.h"
+#include "ui/DisplayChoice.h"
 
 namespace {
 void ReportStartupFailure(const std::exception& error) {
@@ -16,7 +17,12 @@ void ReportStartupFailure(const std::exception& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto problem = PrepareDisplay()) {
+        std::fprintf(stderr, "kovra: %s\n", problem->c_str());
+        return 1;
+    }
     TApplication application(argc, argv);
+    ForgetChosenPlatform();
     try {
         Application->Initialize();
         CreateForms();

@@ -1,6 +1,8 @@
 #include "controls/TMemo.h"
 
+#include <QGuiApplication>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -47,7 +49,12 @@ void TMemo::SetUpEditor() {
     editor_->setAcceptRichText(false);
     editor_->setTabChangesFocus(true);  // Tab moves the focus; it is never typed
     editor_->setReadOnly(readOnly_);
-    if (readOnly_) editor_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (readOnly_) {
+        editor_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        caretWidth_ = editor_->cursorWidth();
+        caretBlink_.callOnTimeout(this, [this] { BlinkCaret(); });
+        editor_->installEventFilter(this);
+    }
     // A tab stop; the focus goes on to the editor.
     editor_->setFocusPolicy(Qt::StrongFocus);
     setFocusPolicy(Qt::StrongFocus);
@@ -95,6 +102,39 @@ QStringList TMemo::Lines() const {
 QRect TMemo::ClientRect() const {
     return rect().adjusted(kSunkenClientEdgeWidth, kSunkenClientEdgeWidth, -kSunkenClientEdgeWidth,
                            -kSunkenClientEdgeWidth);
+}
+
+void TMemo::BlinkCaret() {
+    if (!editor_ || !editor_->hasFocus()) return;
+    editor_->setCursorWidth(editor_->cursorWidth() > 0 ? 0 : caretWidth_);
+}
+
+void TMemo::ShowCaretSteady(bool blink) {
+    editor_->setCursorWidth(caretWidth_);
+    const int flashMs = QGuiApplication::styleHints()->cursorFlashTime();
+    // A flash time below 2 ms means the desktop's caret does not blink.
+    if (blink && flashMs >= 2)
+        caretBlink_.start(flashMs / 2);
+    else
+        caretBlink_.stop();
+}
+
+bool TMemo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_) {
+        switch (event->type()) {
+            case QEvent::FocusIn:
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+                ShowCaretSteady(true);  // the caret shows at once where it moves to, then blinks
+                break;
+            case QEvent::FocusOut:
+                ShowCaretSteady(false);
+                break;
+            default:
+                break;
+        }
+    }
+    return TWinControl::eventFilter(watched, event);
 }
 
 void TMemo::SetBounds(const QRect& bounds) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "graphics/DevicePixels.h"
 #include "ui/TWinControl.h"
@@ -25,6 +26,12 @@ public:
     void Loaded() override { Editor(); }
     TAlignment Alignment() const { return alignment_; }
 
+    // The caret of a read-only text box blinks as the desktop's caret does
+    // while the box has the focus; each step shows or hides it.
+    void BlinkCaret();
+    bool CaretShown() const { return editor_ && editor_->cursorWidth() > 0; }
+    bool CaretBlinking() const { return caretBlink_.isActive(); }
+
     // Inside the sunken edge.
     QRect ClientRect() const override;
     void SetBounds(const QRect& bounds) override;
@@ -33,6 +40,7 @@ public:
     void PaintTo(QPainter& painter) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void PaintFrame(QPainter& painter, const QRegion& shown) override;
     // The sunken edge covers all of the area outside the editor.
     QRegion FrameArea() const override;
@@ -69,4 +77,8 @@ private:
     bool readOnly_;
     KeptPicture rendered_;
     TLook renderedLook_;
+    // Qt's read-only editor shows a steady caret; this timer makes it blink.
+    QTimer caretBlink_;
+    int caretWidth_ = 1;
+    void ShowCaretSteady(bool blink);
 };

@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "graphics/Graphics.h"
 #include "ui/X11Desktop.h"
@@ -138,6 +140,8 @@ void TApplication::Terminate() {
 }
 
 void TApplication::DestroyForms() {
+    recentlyActive_.clear();
+    topWhenRestored_ = nullptr;
     // All windows vanish at once, then go in the reverse of their creation.
     for (const Registered& entry : forms_) entry.form->hide();
     while (!forms_.empty()) {
@@ -148,11 +152,58 @@ void TApplication::DestroyForms() {
     }
 }
 
+std::optional<WId> TopmostOf(const std::vector<WId>& candidates, const std::vector<WId>& stacking,
+                             const std::vector<WId>& recent) {
+    auto candidate = [&](WId id) {
+        return std::find(candidates.begin(), candidates.end(), id) != candidates.end();
+    };
+    for (const std::vector<WId>* order : {&stacking, &recent}) {
+        const auto top = std::find_if(order->rbegin(), order->rend(), candidate);
+        if (top != order->rend()) return *top;
+    }
+    if (candidates.empty()) return std::nullopt;
+    return candidates.back();
+}
+
 void TApplication::CloseRequested(TForm& form) {
-    if (&form == MainForm())
+    if (&form == MainForm()) {
         Terminate();
-    else
-        form.Hide();
+        return;
+    }
+    const bool wasActive = form.isActiveWindow();
+    form.Hide();
+    // Some window managers give the focus to the main window even when another
+    // of ours lies above it: the program chooses the next window itself.
+    if (wasActive) ActivateTopmostWindow();
+}
+
+void TApplication::WindowActivated(TForm& form) {
+    TForm* before = recentlyActive_.empty() ? nullptr : recentlyActive_.back();
+    std::erase(recentlyActive_, &form);
+    recentlyActive_.push_back(&form);
+    // The taskbar entry is the main window's: a taskbar activates it when
+    // another window of the program is active. The program's entry then
+    // minimises the program, as it does when the main window is active.
+    if (&form == MainForm() && !restoring_ && before && before != &form && before->isVisible() &&
+        x11::PointerOverDock()) {
+        form.showMinimized();
+        return;
+    }
+    // A window manager that restores the program activates the main window,
+    // possibly after the program has asked for the window that was on top.
+    if (TForm* top = std::exchange(topWhenRestored_, nullptr); top && top != &form && top->isVisible())
+        top->BringToFront();
+}
+
+void TApplication::ActivateTopmostWindow() {
+    std::vector<WId> shown, recent;
+    for (TForm* form : Forms())
+        if (form->isVisible() && !(form->windowState() & Qt::WindowMinimized)) shown.push_back(form->winId());
+    for (TForm* form : recentlyActive_) recent.push_back(form->winId());
+    const std::optional<WId> top = TopmostOf(shown, x11::StackingOrder(), recent);
+    if (!top) return;
+    for (TForm* form : Forms())
+        if (form->winId() == *top) form->BringToFront();
 }
 
 void TApplication::WindowStateChanged(TForm& form) {
@@ -174,7 +225,12 @@ void TApplication::WindowStateChanged(TForm& form) {
     }
 }
 
+namespace {
+constexpr int kRestoreSettleMs = 1000;
+}  // namespace
+
 void TApplication::MinimiseProgram() {
+    topWhenRestored_ = nullptr;
     if (!hiddenByMinimise_.empty()) return;
     const std::vector<WId> stacking = x11::StackingOrder();
     auto depth = [&](TForm* form) {
@@ -186,27 +242,37 @@ void TApplication::MinimiseProgram() {
     std::stable_sort(hiddenByMinimise_.begin(), hiddenByMinimise_.end(),
                      [&](TForm* a, TForm* b) { return depth(a) < depth(b); });
     for (TForm* form : hiddenByMinimise_)
-        if (form != MainForm()) form->hide();
+        if (form != MainForm()) form->Hide();
 }
 
 void TApplication::RestoreProgram() {
     if (hiddenByMinimise_.empty()) return;
     const std::vector<TForm*> order = std::move(hiddenByMinimise_);
     hiddenByMinimise_.clear();
-    for (TForm* form : order) {
-        if (form == MainForm()) continue;
-        x11::SetSkipTaskbar(form);
-        if (form->windowState() & Qt::WindowMinimized) form->setWindowState(Qt::WindowNoState);
-        form->show();
-    }
+    for (TForm* form : order)
+        if (form != MainForm()) form->MakeVisible();
     for (TForm* form : order) form->raise();
-    order.back()->activateWindow();
+    order.back()->BringToFront();
+    topWhenRestored_ = order.back() == MainForm() ? nullptr : order.back();
+    // The activations that follow a restore from the taskbar are the restore's, not a new click.
+    restoring_ = true;
+    QTimer::singleShot(kRestoreSettleMs, quitter_.get(), [this] { restoring_ = false; });
 }
 
 void TApplication::HandleException(const std::exception& error) {
+    QPointer<QWidget> before = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
-                    QString::fromStdString(ErrorReportText(error.what())), QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    QString::fromStdString(ErrorReportText(error.what())), QMessageBox::Ok, before);
     box.setWindowModality(Qt::ApplicationModal);
+    x11::SetSkipTaskbar(&box);  // the program's one taskbar entry stays its only one
     box.exec();
+    // The window manager may pick another window once the box has gone.
+    if (auto* form = dynamic_cast<TForm*>(before.data()); form && form->isVisible()) {
+        form->BringToFront();
+    } else if (before && before->isVisible()) {
+        before->raise();
+        before->activateWindow();
+    } else {
+        ActivateTopmostWindow();
+    }
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ std::string TitleFromExecutable(const std::string& path);
 // What the error report shows: the message, with a full stop appended when it
 // is not empty and its last character sorts after ".".
 std::string ErrorReportText(const std::string& message);
+
+// Which of `candidates` lies on top: the last of them in the desktop's
+// stacking order (bottom to top); among those the desktop does not list, the
+// one most recently active (`recent`, oldest first). Empty when there is no candidate.
+std::optional<WId> TopmostOf(const std::vector<WId>& candidates, const std::vector<WId>& stacking,
+                             const std::vector<WId>& recent);
 
 class TApplication : public FormHost {
 public:
@@ -40,6 +47,7 @@ public:
     std::vector<TForm*> Forms() const;
 
     void CloseRequested(TForm& form) override;
+    void WindowActivated(TForm& form) override;
     void WindowStateChanged(TForm& form) override;
     void HandleException(const std::exception& error) override;
 
@@ -53,6 +61,8 @@ private:
     void DestroyForms();
     void FinishStartUpAfterFirstPaint(TForm* main);
     void MinimiseProgram();
+    // Activates the topmost of the shown windows.
+    void ActivateTopmostWindow();
     void RestoreProgram();
 
     std::unique_ptr<QApplication> qt_;
@@ -60,6 +70,9 @@ private:
     std::string title_;
     std::vector<Registered> forms_;
     std::vector<TForm*> hiddenByMinimise_;  // bottom to top
+    std::vector<TForm*> recentlyActive_;    // oldest first
+    TForm* topWhenRestored_ = nullptr;  // to activate once the main window is, after a restore
+    bool restoring_ = false;            // the activations of a restore are under way
     bool terminating_ = false;
 };
 

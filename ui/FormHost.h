@@ -12,6 +12,8 @@ public:
     virtual TForm* MainForm() const = 0;
     // The player closed `form` (close box, window menu, keyboard command).
     virtual void CloseRequested(TForm& form) = 0;
+    // `form` became the active window.
+    virtual void WindowActivated(TForm&) {}
     // The desktop minimised or restored `form`.
     virtual void WindowStateChanged(TForm& form) = 0;
     // An error escaped a handler, or a paint; show it and go on.

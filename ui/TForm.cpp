@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMoveEvent>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "graphics/Exception.h"
@@ -46,6 +51,15 @@ std::optional<QRect> ActiveWindowScreen() {
     return active->screen()->geometry();
 }
 
+// How often, and how far apart, a window manager that is still framing a
+// mapped window is looked at again.
+constexpr int kMappingChecks = 25;
+constexpr int kMappingCheckMs = 10;
+// How often a window without a frame that a window manager has moved looks
+// whether the move is over, and for how long.
+constexpr int kHomingMs = 100;
+constexpr int kHomingTries = 300;
+
 // The window manager's frame, given in device pixels, in the window's logical ones.
 QMargins LogicalMargins(const QMargins& device, qreal devicePixelRatio) {
     const auto logical = [&](int pixels) { return qRound(pixels / devicePixelRatio); };
@@ -79,10 +93,12 @@ TForm::TForm(const FormDescription& desc)
       caption_(desc.Caption),
       className_(desc.ClassName),
       borderStyle_(desc.BorderStyle),
+      borderIcons_(desc.BorderIcons),
       position_(desc.Position),
       designPixelsPerInch_(desc.PixelsPerInch),
       autoSize_(desc.AutoSize) {
     SetWindowStyle(desc);
+    homing_.callOnTimeout(this, [this] { GoHome(); });
     AddElements(this, desc.Elements);
     setFixedSize(desc.ClientWidth, desc.ClientHeight);
     LayOut(this);
@@ -161,10 +177,27 @@ void TForm::MissingElement(std::string_view name) const {
     throw Exception(className_ + " has no element " + std::string(name));
 }
 
+x11::MotifHints WindowMotifHints(TBorderStyle style, TBorderIcons icons, bool mappingUnderXfwm4) {
+    using H = x11::MotifHints;
+    if (style == bsNone) return {H::kFunctionClose | H::kFunctionMinimize, 0};
+    x11::MotifHints hints{H::kFunctionMove, H::kDecorBorder | H::kDecorTitle};
+    if (icons & biSystemMenu) {
+        hints.functions |= H::kFunctionClose;
+        hints.decorations |= H::kDecorMenu;
+    }
+    if (mappingUnderXfwm4) hints.functions |= H::kFunctionMaximize;
+    return hints;
+}
+
 QPoint TForm::FirstShowingPlace() {
     QMargins frame;
-    if (borderStyle_ != bsNone)
-        frame = LogicalMargins(x11::RequestFrameExtents(this).value_or(QMargins()), devicePixelRatioF());
+    if (borderStyle_ != bsNone) {
+        const auto extents = x11::FrameExtents(this);
+        // Not known before the window manager has framed a first window:
+        // centred by the client size now, and by the outer size once mapped.
+        placedWithoutExtents_ = !extents && x11::Available();
+        frame = LogicalMargins(extents.value_or(QMargins()), devicePixelRatioF());
+    }
     const QSize outer = size().grownBy(frame);
     const QPoint framePosition =
         FirstShowingPosition(ScreenRect(), outer, ScreenRects(), ActiveWindowScreen());
@@ -174,7 +207,9 @@ QPoint TForm::FirstShowingPlace() {
 void TForm::PlaceOnFirstShowing() {
     if (position_ != poScreenCenter) return;
     position_ = poDesigned;  // spent: later showings keep the window where it is
-    move(FirstShowingPlace());
+    // The client position (a top-level's move() would mean the frame's once Qt knows the frame).
+    wanted_ = FirstShowingPlace();
+    setGeometry(QRect(*wanted_, size()));
 }
 
 void TForm::CreateNativeWindow() {
@@ -183,8 +218,15 @@ void TForm::CreateNativeWindow() {
     // the move of a native window, and Qt asks the X server for the new place
     // before the first paint. Only a window without a frame knows its place
     // before the window manager has seen it.
-    if (position_ == poScreenCenter && borderStyle_ == bsNone) move(FirstShowingPlace());
+    if (position_ == poScreenCenter && borderStyle_ == bsNone)
+        setGeometry(QRect(FirstShowingPlace(), size()));
     winId();
+    SetMotifHints(false);
+}
+
+void TForm::SetMotifHints(bool mapping) {
+    static const bool xfwm4 = x11::WindowManagerName() == "Xfwm4";
+    x11::SetMotifHints(this, WindowMotifHints(borderStyle_, borderIcons_, mapping && xfwm4));
 }
 
 void TForm::Show() {
@@ -194,18 +236,95 @@ void TForm::Show() {
 
 void TForm::MakeVisible() {
     EnsureLoaded();
-    PlaceOnFirstShowing();
-    if (!isVisible() && CurrentFormHost()->MainForm() != this) x11::SetSkipTaskbar(this);
+    if (!isVisible()) PrepareMapping();
     if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
 }
 
-void TForm::BringToFront() {
-    raise();
-    activateWindow();
+void TForm::PrepareMapping() {
+    winId();
+    if (!watchingExposure_) {
+        windowHandle()->installEventFilter(this);
+        watchingExposure_ = true;
+    }
+    if (position_ == poScreenCenter) {
+        PlaceOnFirstShowing();
+    } else if (leftAt_) {
+        // A window manager may put a hidden window's client elsewhere (mutter
+        // at its frame's corner): the native window goes back to where it was left.
+        if (std::exchange(movedWhileHidden_, false)) setGeometry(QRect(*leftAt_, size()));
+        wanted_ = geometry().topLeft();
+    }
+    if (CurrentFormHost()->MainForm() != this) x11::SetSkipTaskbar(this);
+    if (borderStyle_ != bsNone) x11::ClearOwnFrameExtents(this);
+    SetMotifHints(true);
+    awaitingMapping_ = x11::Available();
+    if (!awaitingMapping_) wanted_.reset();
 }
 
-void TForm::Hide() { hide(); }
+void TForm::AfterMapping() {
+    // Some window managers expose the client before they have framed and
+    // placed it; what they did is known once they have set its frame extents.
+    if (borderStyle_ != bsNone && !x11::OwnFrameExtents(this) && mappingChecks_++ < kMappingChecks) {
+        QTimer::singleShot(kMappingCheckMs, this, [this] {
+            if (isVisible()) AfterMapping();
+        });
+        return;
+    }
+    SetMotifHints(false);
+    if (std::exchange(activateOnMapping_, false)) x11::Activate(this);
+    if (borderStyle_ != bsNone) x11::LearnFrameExtents(this);
+    if (std::exchange(placedWithoutExtents_, false) && x11::FrameExtents(this, 0)) {
+        // Centred by the client size at the mapping; now the frame is known.
+        wanted_ = FirstShowingPlace();
+    }
+    if (borderStyle_ == bsNone && wanted_) home_ = wanted_;
+    // Some window managers push a re-shown window fully onto the screen; it
+    // goes back to where the player left it.
+    const std::optional<QPoint> actual = x11::ClientPosition(this);
+    if (wanted_ && actual && *actual != *wanted_ && !x11::MoveAsPlayer(this, *wanted_)) {
+        setGeometry(QRect(*actual, size()));  // what Qt will hear, so that the move is not dropped
+        setGeometry(QRect(*wanted_, size()));
+    }
+    wanted_.reset();
+}
+
+void TForm::BringToFront() {
+    raise();
+    activateWindow();  // deferred by Qt until a window being shown is mapped
+    if (!isVisible()) return;
+    if (awaitingMapping_)
+        activateOnMapping_ = true;
+    else
+        x11::Activate(this);
+}
+
+void TForm::moveEvent(QMoveEvent* event) {
+    TWinControl::moveEvent(event);
+    // Only the window manager moves a hidden window by itself; the program's own moves stand.
+    if (!isVisible()) movedWhileHidden_ = event->spontaneous();
+    // A window without a frame cannot be moved; a window manager that moves
+    // it anyway (KWin ignores the Motif functions) sees it go back once the
+    // player lets go.
+    if (isVisible() && event->spontaneous() && home_ && geometry().topLeft() != *home_ && !homing_.isActive())
+        homing_.start(kHomingMs);
+}
+
+void TForm::GoHome() {
+    if (!home_ || !isVisible() || geometry().topLeft() == *home_ || homingTries_++ >= kHomingTries) {
+        homing_.stop();
+        homingTries_ = 0;
+        return;
+    }
+    if (x11::PointerButtonDown()) return;
+    if (!x11::MoveAsPlayer(this, *home_)) setGeometry(QRect(*home_, size()));
+}
+
+void TForm::Hide() {
+    if (isVisible()) leftAt_ = geometry().topLeft();
+    movedWhileHidden_ = false;
+    hide();
+}
 
 void TForm::Close() { close(); }
 
@@ -229,10 +348,32 @@ QImage TForm::GetFormImage(qreal devicePixelRatio) {
     return image;
 }
 
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    // The native window is exposed once the window manager has mapped it.
+    if (event->type() == QEvent::Expose && awaitingMapping_ && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        awaitingMapping_ = false;
+        mappingChecks_ = 0;
+        AfterMapping();
+    }
+    return TWinControl::eventFilter(watched, event);
+}
+
 void TForm::closeEvent(QCloseEvent* event) {
     // The host hides a secondary window or ends the program; Qt does neither.
     event->ignore();
     CurrentFormHost()->CloseRequested(*this);
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+    // Without a window manager no window has a title bar or a close command:
+    // Escape closes a secondary window there (the main menu has its Quit sphere).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        CurrentFormHost()->MainForm() != this && x11::Available() && x11::WindowManagerName().empty()) {
+        Close();
+        return;
+    }
+    TWinControl::keyPressEvent(event);
 }
 
 bool TForm::focusNextPrevChild(bool next) {
@@ -245,5 +386,8 @@ bool TForm::focusNextPrevChild(bool next) {
 void TForm::changeEvent(QEvent* event) {
     TWinControl::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) CurrentFormHost()->WindowStateChanged(*this);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FocusOnActivation(*this);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FocusOnActivation(*this);
+        CurrentFormHost()->WindowActivated(*this);
+    }
 }

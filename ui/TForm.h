@@ -5,6 +5,7 @@
 // click handlers, bound by name, and nothing else.
 
 #include <QImage>
+#include <QTimer>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "printing/PrintedSize.h"
 #include "ui/FormDescription.h"
 #include "ui/TWinControl.h"
+#include "ui/X11Desktop.h"
 
 class TForm : public TWinControl {
 public:
@@ -32,6 +34,7 @@ public:
     void BringToFront();
     // Creates the window's native window, still hidden.
     void CreateNativeWindow();
+    // Hidden, remembering where its client area was: the next showing puts it back there.
     void Hide();
     // As the player's close: the host decides (the main window ends the program).
     void Close();
@@ -73,7 +76,10 @@ protected:
         if (!member) MissingElement(name);
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -84,17 +90,44 @@ private:
     void FitToElements();
     QPoint FirstShowingPlace();
     void PlaceOnFirstShowing();
+    void PrepareMapping();
+    void AfterMapping();
+    void GoHome();
+    void SetMotifHints(bool mapping);
     [[noreturn]] void MissingHandler(const TControl& control) const;
     [[noreturn]] void MissingElement(std::string_view name) const;
 
     std::string caption_;
     std::string className_;
     TBorderStyle borderStyle_;
+    TBorderIcons borderIcons_;
     TPosition position_;
     int designPixelsPerInch_;
     bool autoSize_;
     bool loaded_ = false;
+    // Where the client area was when the window was last hidden.
+    std::optional<QPoint> leftAt_;
+    // Where the client area must be once the window manager has mapped the window.
+    std::optional<QPoint> wanted_;
+    bool awaitingMapping_ = false;
+    bool watchingExposure_ = false;
+    bool movedWhileHidden_ = false;
+    bool activateOnMapping_ = false;
+    // Where a window without a frame belongs, and the timer that takes it back there.
+    std::optional<QPoint> home_;
+    QTimer homing_;
+    int homingTries_ = 0;
+    int mappingChecks_ = 0;
+    bool placedWithoutExtents_ = false;
 };
+
+// The Motif hints of a window: the main window (no frame) can be closed and
+// minimised, but not moved or resized; a dialog-framed window can be moved
+// and, with its system menu, closed, but never resized, minimised or
+// maximised. xfwm4 maximises a window whose frame is as large as the screen
+// unless maximising is among its functions while it is mapped, so there it is
+// offered for the mapping only.
+x11::MotifHints WindowMotifHints(TBorderStyle style, TBorderIcons icons, bool mappingUnderXfwm4);
 
 // Where a window of `outer` size goes when centred on a screen: truncated
 // toward zero, and never above or left of the screen's edge.

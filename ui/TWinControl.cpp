@@ -1,6 +1,7 @@
 #include "ui/TWinControl.h"
 
 #include <QMouseEvent>
+#include <QEnterEvent>
 #include <QPaintEvent>
 
 #include "ui/FormHost.h"
@@ -164,6 +165,11 @@ void TWinControl::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (TControl* target = captured_ ? captured_ : ControlAt(at)) target->MouseUp(event->button(), at);
+}
+
+void TWinControl::enterEvent(QEnterEvent* event) {
+    // Also when the pointer has not moved: the window that covered this one has gone.
+    if (!captured_) UpdateHover(event->position().toPoint() - ClientRect().topLeft());
 }
 
 void TWinControl::leaveEvent(QEvent*) {

@@ -3,9 +3,11 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -42,31 +44,117 @@ std::vector<T> Values(const PropertyReply& reply) {
     return std::vector<T>(data, data + xcb_get_property_value_length(reply.get()) / 4);
 }
 
+// The window manager's check window; 0 when no EWMH window manager runs.
+xcb_window_t CheckWindow(xcb_connection_t* c) {
+    const auto values =
+        Values<xcb_window_t>(GetProperty(c, Root(c), Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW));
+    return values.empty() ? 0 : values.front();
+}
+
+// What was learnt of the running window manager, keyed by its check window.
+struct Learnt {
+    xcb_window_t wm = 0;
+    std::vector<xcb_atom_t> supported;
+    std::optional<QMargins> extents;
+};
+
+Learnt& Knowledge(xcb_connection_t* c) {
+    static Learnt learnt;
+    const xcb_window_t wm = CheckWindow(c);
+    if (wm != learnt.wm || learnt.supported.empty()) {
+        learnt = Learnt{};
+        learnt.wm = wm;
+        learnt.supported =
+            Values<xcb_atom_t>(GetProperty(c, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM));
+    }
+    return learnt;
+}
+
+std::optional<QMargins> ReadExtents(xcb_connection_t* c, xcb_window_t id) {
+    const auto values =
+        Values<uint32_t>(GetProperty(c, id, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL));
+    if (values.size() != 4) return std::nullopt;
+    return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+}
+
+void SendToRoot(xcb_connection_t* c, xcb_window_t window, const char* type,
+                std::initializer_list<uint32_t> data = {}) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom(c, type);
+    std::copy(data.begin(), data.end(), message.data.data32);
+    xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
 }  // namespace
 
 bool Available() { return Connection() != nullptr; }
 
-std::optional<QMargins> RequestFrameExtents(QWidget* window, int timeoutMs) {
+bool Supports(const char* atom) {
+    xcb_connection_t* c = Connection();
+    if (!c) return false;
+    const Learnt& learnt = Knowledge(c);
+    return std::find(learnt.supported.begin(), learnt.supported.end(), Atom(c, atom)) !=
+           learnt.supported.end();
+}
+
+std::string WindowManagerName() {
+    xcb_connection_t* c = Connection();
+    if (!c) return {};
+    const xcb_window_t wm = CheckWindow(c);
+    if (!wm) return {};
+    const PropertyReply reply = GetProperty(c, wm, Atom(c, "_NET_WM_NAME"), Atom(c, "UTF8_STRING"));
+    if (!reply || reply->format != 8) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       std::size_t(xcb_get_property_value_length(reply.get())));
+}
+
+std::optional<QMargins> FrameExtents(QWidget* window, int timeoutMs) {
     xcb_connection_t* c = Connection();
     if (!c) return std::nullopt;
+    Learnt& learnt = Knowledge(c);
+    if (learnt.extents) return learnt.extents;
+    // A window manager that does not offer the request never answers it: no wait.
+    if (!Supports("_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
     const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(c);
+    SendToRoot(c, id, "_NET_REQUEST_FRAME_EXTENTS");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
-        const auto values = Values<uint32_t>(GetProperty(c, id, extents, XCB_ATOM_CARDINAL));
-        if (values.size() == 4)
-            return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+        if (const auto extents = ReadExtents(c, id)) return learnt.extents = extents;
         QThread::usleep(500);
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
+}
+
+std::optional<QMargins> OwnFrameExtents(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return std::nullopt;
+    return ReadExtents(c, xcb_window_t(window->winId()));
+}
+
+void ClearOwnFrameExtents(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    xcb_delete_property(c, xcb_window_t(window->winId()), Atom(c, "_NET_FRAME_EXTENTS"));
+    xcb_flush(c);
+}
+
+void LearnFrameExtents(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    Learnt& learnt = Knowledge(c);
+    if (learnt.extents) return;
+    const auto extents = ReadExtents(c, xcb_window_t(window->winId()));
+    // A window manager that maximised or has not framed the window yet tells nothing of the usual frame.
+    if (extents && !extents->isNull()) learnt.extents = extents;
+}
+
+void ForgetFrameExtents() {
+    if (xcb_connection_t* c = Connection()) Knowledge(c).extents.reset();
 }
 
 void SetSkipTaskbar(QWidget* window) {
@@ -82,6 +170,82 @@ void SetSkipTaskbar(QWidget* window) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
                         atoms.data());
     xcb_flush(c);
+}
+
+void SetMotifHints(QWidget* window, const MotifHints& hints) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    constexpr uint32_t kFunctionsGiven = 1, kDecorationsGiven = 2;
+    const uint32_t values[5] = {kFunctionsGiven | kDecorationsGiven, hints.functions, hints.decorations, 0,
+                                0};
+    const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom, atom, 32, 5, values);
+    xcb_flush(c);
+}
+
+bool MoveAsPlayer(QWidget* window, QPoint clientPosition) {
+    xcb_connection_t* c = Connection();
+    if (!c || !Supports("_NET_MOVERESIZE_WINDOW")) return false;
+    constexpr uint32_t kStaticGravity = 10, kGivenX = 1u << 8, kGivenY = 1u << 9, kFromPager = 2u << 12;
+    // The X server counts device pixels; the window's position is in logical ones.
+    const qreal ratio = window->devicePixelRatioF();
+    SendToRoot(c, xcb_window_t(window->winId()), "_NET_MOVERESIZE_WINDOW",
+               {kStaticGravity | kGivenX | kGivenY | kFromPager, uint32_t(qRound(clientPosition.x() * ratio)),
+                uint32_t(qRound(clientPosition.y() * ratio)), 0, 0});
+    return true;
+}
+
+bool Activate(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c || !Supports("_NET_ACTIVE_WINDOW")) return false;
+    constexpr uint32_t kFromApplication = 1;
+    SendToRoot(c, xcb_window_t(window->winId()), "_NET_ACTIVE_WINDOW",
+               {kFromApplication, XCB_CURRENT_TIME, 0});
+    return true;
+}
+
+bool PointerOverDock() {
+    xcb_connection_t* c = Connection();
+    if (!c) return false;
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr), &std::free);
+    if (!reply || !reply->child) return false;
+    const xcb_atom_t type = Atom(c, "_NET_WM_WINDOW_TYPE"), dock = Atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    const xcb_window_t root = Root(c);
+    for (xcb_window_t client :
+         Values<xcb_window_t>(GetProperty(c, root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))) {
+        const auto types = Values<xcb_atom_t>(GetProperty(c, client, type, XCB_ATOM_ATOM));
+        if (std::find(types.begin(), types.end(), dock) == types.end()) continue;
+        // The panel itself, or the frame a window manager has put around it.
+        for (xcb_window_t w = client; w && w != root;) {
+            if (w == reply->child) return true;
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr), &std::free);
+            w = tree ? tree->parent : 0;
+        }
+    }
+    return false;
+}
+
+bool PointerButtonDown() {
+    xcb_connection_t* c = Connection();
+    if (!c) return false;
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr), &std::free);
+    constexpr uint16_t kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+    return reply && (reply->mask & kButtons);
+}
+
+std::optional<QPoint> ClientPosition(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return std::nullopt;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+        xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), Root(c), 0, 0), nullptr),
+        &std::free);
+    if (!reply) return std::nullopt;
+    const qreal ratio = window->devicePixelRatioF();
+    return QPoint(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
 }
 
 std::vector<WId> StackingOrder() {

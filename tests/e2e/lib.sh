@@ -43,6 +43,8 @@ e2e_desktop_tmp() {
     : >"$E2E_TMP/pids"
     E2E_XVFB_PID=
     E2E_OPENBOX_PID=
+    E2E_WM_PID=
+    E2E_DBUS_PID=
     KOVRA_PID=
 }
 
@@ -54,21 +56,74 @@ e2e_exit_on_signals() {
     trap 'exit 141' PIPE
 }
 
-# e2e_desktop_start SCREEN: Xvfb at SCREEN with openbox, their files in E2E_TMP, and the environment
-# the program runs in there: folders of its own, no Wayland, none of Qt's platform or scaling choices.
+# e2e_desktop_start SCREEN [WM]: Xvfb at SCREEN with a window manager (openbox unless WM names one of
+# openbox, xfwm4, kwin, mutter, or none) and a session bus of its own, their files in E2E_TMP, and the environment the
+# program runs in there: folders of its own, no Wayland, none of Qt's platform or scaling choices.
 e2e_desktop_start() {
+    local wm=${2:-openbox}
     e2e_start_xvfb "$1" "$E2E_TMP"
-    e2e_start_openbox "$E2E_TMP"
     mkdir -m 700 "$E2E_TMP/xdg-runtime"
     export XDG_RUNTIME_DIR="$E2E_TMP/xdg-runtime" XDG_CONFIG_HOME="$E2E_TMP/xdg-config" \
         XDG_CACHE_HOME="$E2E_TMP/xdg-cache" XDG_DATA_HOME="$E2E_TMP/xdg-data"
     unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR WAYLAND_DISPLAY
+    case $wm in
+        openbox) e2e_start_openbox "$E2E_TMP" ;;
+        xfwm4 | kwin | mutter) e2e_start_wm "$wm" "$E2E_TMP" ;;
+        none) ;;
+        *) e2e_die "unknown window manager '$wm' (openbox, xfwm4, kwin, mutter)" ;;
+    esac
 }
 
-# e2e_desktop_stop: ends openbox and Xvfb, once what ran on them has ended.
+# e2e_desktop_stop: ends the window manager, its session bus and Xvfb, once what ran on them has ended.
 e2e_desktop_stop() {
     e2e_stop_pid "$E2E_OPENBOX_PID"
+    e2e_stop_pid "${E2E_WM_PID:-}"
+    [[ -z ${E2E_DBUS_PID:-} ]] || kill "$E2E_DBUS_PID" 2>/dev/null || true
     e2e_stop_pid "$E2E_XVFB_PID"
+}
+
+# e2e_start_wm WM DIR: xfwm4, KWin or mutter with a session bus of its own (each of them wants one);
+# sets E2E_WM_PID and E2E_DBUS_PID.
+e2e_start_wm() {
+    local wm=$1 dir=$2 bus
+    mkdir -p "$dir/xdg-config" "$dir/xdg-cache" "$dir/xdg-data"
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || e2e_die "no session bus for $wm"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 <<<"$bus")
+    E2E_DBUS_PID=$(sed -n 2p <<<"$bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    # KWin draws no frame without kwin-style-breeze; compositing off keeps it light on Xvfb.
+    case $wm in
+        xfwm4) xfwm4 --replace >"$dir/wm.log" 2>&1 & ;;
+        kwin) KWIN_COMPOSE=N kwin_x11 --replace >"$dir/wm.log" 2>&1 & ;;
+        mutter) mutter --x11 --replace --sm-disable >"$dir/wm.log" 2>&1 & ;;
+    esac
+    E2E_WM_PID=$!
+    case $wm in xfwm4) E2E_WM_NAME=Xfwm4 ;; kwin) E2E_WM_NAME=KWin ;; mutter) E2E_WM_NAME=Mutter ;; esac
+    if ! e2e_poll "$((E2E_WAIT_SECONDS * 2))" e2e_wm_ready; then
+        cat "$dir/wm.log" >&2 || true
+        e2e_die "$wm did not take over $DISPLAY"
+    fi
+}
+
+# The window manager named E2E_WM_NAME runs and lists what the tests rely on.
+e2e_wm_ready() {
+    e2e_pid_running "$E2E_WM_PID" || e2e_die "the window manager exited at start (see its log above)"
+    local check
+    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
+    [[ -n $check ]] || return 1
+    xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q "= \"$E2E_WM_NAME\"\$" || return 1
+    xprop -root -notype _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW
+}
+
+# The window manager of a test: a "# wm: NAME" line in the script, else $E2E_WM, else openbox.
+e2e_wm_of() {  # SCRIPT
+    local line
+    line=$(grep -m1 -E '^#[[:space:]]*wm:[[:space:]]*[a-z0-9]+[[:space:]]*$' "$1" || true)
+    if [[ -n $line ]]; then
+        echo "${line##*:}" | tr -d '[:space:]'
+    else
+        echo "${E2E_WM:-openbox}"
+    fi
 }
 
 # The screen size of a test: a "# screen: WxHxD" line in the script, else $E2E_SCREEN, else 1024x768x24.
@@ -396,7 +451,10 @@ stacking_of() {
     return 0
 }
 
-active_window() { xprop -root -notype _NET_ACTIVE_WINDOW | awk '{printf "%d\n", $NF}'; }
+# The first value: xfwm4 writes a second one (0) after it.
+active_window() {
+    xprop -root -notype _NET_ACTIVE_WINDOW | sed -n 's/^[^#]*# *//p' | cut -d, -f1 | xargs printf '%d\n'
+}
 window_is_active() { [[ $(active_window) == "$1" ]]; }
 wait_active() { e2e_poll "${2:-$E2E_WAIT_SECONDS}" window_is_active "$1"; }
 
@@ -526,11 +584,11 @@ frame_positions_while_mapped() {
             line = $0; k = kind; kind = ""
             if (!match(line, /window 0x[0-9a-f]+/)) next
             if (substr(line, RSTART + 7, RLENGTH - 7) != frame) next
-            if (k == "ConfigureNotify" && match(line, /\([-0-9]+,[-0-9]+\)/)) {
+            if ((k == "ConfigureNotify" || k == "CreateNotify") && match(line, /\([-0-9]+,[-0-9]+\)/)) {
                 pos = substr(line, RSTART + 1, RLENGTH - 2); sub(",", " ", pos)
                 if (mapped && pos != last) print pos
                 last = pos
-            } else if (k == "MapNotify" && !done) { mapped = 1; print last }
+            } else if (k == "MapNotify" && !done) { mapped = 1; if (last != "") print last }
             else if (k == "UnmapNotify" && mapped) { mapped = 0; done = 1 }
         }' "$E2E_XEV_LOG"
 }

@@ -3,6 +3,8 @@
 #   run_e2e.sh SCRIPT KOVRA_BINARY
 # The screen size comes from a "# screen: WxHxD" line in SCRIPT, else $E2E_SCREEN, else 1024x768x24.
 # The script runs with DISPLAY, KOVRA and E2E_TMP exported; its exit status is the runner's.
+# The window manager comes from a "# wm: NAME" line in SCRIPT, else $E2E_WM, else openbox (openbox, xfwm4,
+# kwin, mutter, none).
 # E2E_KEEP=1 keeps E2E_TMP (screenshots, logs); E2E_TIMEOUT bounds the script (seconds, default 120).
 set -euo pipefail
 
@@ -34,7 +36,7 @@ cleanup() {
     e2e_desktop_stop
     if ((rc != 0)); then
         local log
-        for log in "$E2E_TMP"/kovra.*.log "$E2E_TMP/openbox.log"; do
+        for log in "$E2E_TMP"/kovra.*.log "$E2E_TMP/openbox.log" "$E2E_TMP/wm.log"; do
             [[ -s $log ]] || continue
             printf -- '--- %s (last lines)\n' "${log##*/}" >&2
             tail -n 20 "$log" >&2
@@ -50,8 +52,10 @@ cleanup() {
 trap cleanup EXIT
 e2e_exit_on_signals
 
-e2e_desktop_start "$screen"
-e2e_log "$(basename "$script") on $DISPLAY at $screen"
+E2E_WM=$(e2e_wm_of "$script")
+export E2E_WM
+e2e_desktop_start "$screen" "$E2E_WM"
+e2e_log "$(basename "$script") on $DISPLAY at $screen under $E2E_WM"
 
 export DISPLAY KOVRA E2E_TMP
 

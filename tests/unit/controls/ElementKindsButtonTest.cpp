@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include <QApplication>
+#include <QEnterEvent>
+
 #include "controls/TImage.h"
 #include "controls/TSpeedButton.h"
 #include "graphics/Bevel.h"
@@ -24,6 +27,12 @@ ElementDesc Button(bool flat) {
     desc.Font = {.Name = "Arial", .Height = -19, .Style = fsBold, .Color = clRed, .Charset = ANSI_CHARSET};
     desc.OnClick = "SpeedButton1Click";
     return desc;
+}
+
+// The pointer comes into the window without moving, as when a window that covered it goes away.
+void EnterWindow(QWidget* w, QPoint at) {
+    QEnterEvent enter(QPointF(at), QPointF(w->mapToGlobal(at)), QPointF(w->mapToGlobal(at)));
+    QApplication::sendEvent(w, &enter);
 }
 
 // A black window with one button whose handler counts and looks at the window.
@@ -59,6 +68,11 @@ TEST(SpeedButtonStates, EveryTransitionOfTheTable) {
         {"hover -> up: leaves the box", [](QWidget* w) { MoveTo(w, kOutside); }, State::Up, 0},
         {"enters again", [](QWidget* w) { MoveTo(w, kInside); }, State::Hover, 0},
         {"hover -> up: leaves the window", [](QWidget* w) { LeaveWindow(w); }, State::Up, 0},
+        {"up -> hover: the window over it goes, the pointer stays",
+         [](QWidget* w) { EnterWindow(w, kInside); }, State::Hover, 0},
+        {"leaves the window again", [](QWidget* w) { LeaveWindow(w); }, State::Up, 0},
+        {"uncovered with the pointer beside the box", [](QWidget* w) { EnterWindow(w, kOutside); }, State::Up,
+         0},
         {"enters again", [](QWidget* w) { MoveTo(w, kInside); }, State::Hover, 0},
         {"hover -> pressed", [](QWidget* w) { Press(w, kInside); }, State::Pressed, 0},
         {"moves inside", [](QWidget* w) { MoveTo(w, kAlsoInside); }, State::Pressed, 0},

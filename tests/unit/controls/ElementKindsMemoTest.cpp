@@ -284,3 +284,36 @@ TEST(MemoLook, TheWindowsPictureFollowsEveryChangeOfTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Qt's read-only editor keeps a steady caret; the text box makes it blink
+// while it has the focus, and shows it at once where a key or click moves it.
+TEST(MemoCaret, BlinksWhileFocusedShowsAtOnceOnInputAndStopsWithoutTheFocus) {
+    MemoWindow window;
+    QApplication::setActiveWindow(&window.form);
+    window.Editor()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.Editor()->hasFocus());
+    EXPECT_TRUE(window.memo->CaretShown());
+    EXPECT_TRUE(window.memo->CaretBlinking());
+
+    const std::vector<bool> steps = {false, true, false, true};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        window.memo->BlinkCaret();
+        EXPECT_EQ(window.memo->CaretShown(), steps[i]) << "step " << i;
+    }
+    window.memo->BlinkCaret();
+    ASSERT_FALSE(window.memo->CaretShown());
+    Key(window.Editor(), Qt::Key_Right);
+    EXPECT_TRUE(window.memo->CaretShown()) << "a key shows the caret at once";
+
+    window.memo->BlinkCaret();
+    window.Editor()->clearFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.memo->CaretBlinking());
+    window.memo->BlinkCaret();
+    EXPECT_TRUE(window.memo->CaretShown()) << "without the focus the caret is left as Qt shows it";
+}
+
+}  // namespace

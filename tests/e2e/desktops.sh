@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# The windows under the window managers of the common desktops, at the two usual screen sizes: where a
+# window first shows, that it comes back where the player left it (also partly off the screen) over
+# several closes and after minimising the program, where the keyboard goes after a window or an error
+# box closes, that the main menu does not move, and that the program keeps one taskbar entry.
+# tests/CMakeLists.txt makes one end-to-end test of each row below; they run side by side, each on its
+# own display. run_e2e.sh gives the row's window manager and screen (E2E_WM, E2E_SCREEN).
+#
+# row  window manager  screen       a re-shown window partly off the screen comes back
+# row: openbox         1024x768x24  exact
+# row: openbox         1280x1024x24 exact
+# row: xfwm4           1024x768x24  exact
+# row: xfwm4           1280x1024x24 exact
+# row: kwin            1024x768x24  exact
+# row: kwin            1280x1024x24 exact
+# row: mutter          1024x768x24  exact
+# row: mutter          1280x1024x24 onscreen
+#
+# "onscreen": mutter keeps a window that fits the screen wholly on it at every mapping and refuses every
+# request to put it back; it comes back at the nearest place on the screen, the same one at every cycle.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+
+wm=${E2E_WM:-openbox}
+read -r _ _ screenW screenH < <(window_geometry "$(xwininfo -root | awk '/Window id:/ {print $4}')")
+offscreen=$(awk -v wm="$wm" -v screen="${screenW}x${screenH}" \
+    '$1 == "#" && $2 == "row:" && $3 == wm && index($4, screen "x") == 1 {print $5}' "${BASH_SOURCE[0]}")
+[[ -n $offscreen ]] || e2e_die "no row for $wm at ${screenW}x${screenH}"
+e2e_section "$wm at ${screenW}x${screenH}"
+
+declare -A sphere=([Scenario]="463 243" [Controls]="715 291" [Fly]="551 475")
+viewJetpack="759 512"  # in the Fly window
+printButton="511 20"   # in a cockpit diagram window
+jetpack="The Jetpack Helmet:"
+
+centred() {  # SCREEN OUTER: (screen - outer) div 2, raised to 0
+    local left=$((($1 - $2) / 2))
+    echo $((left < 0 ? 0 : left))
+}
+client_pos() { window_geometry "$1" | cut -d' ' -f1-2; }
+client_at() { [[ $(client_pos "$1") == "$2" ]]; }
+# wait_client_at ID "X Y": the window manager's last word and the program's answer to it come after the
+# mapping; true once the client area is there.
+wait_client_at() { e2e_poll "$E2E_WAIT_SECONDS" client_at "$1" "$2"; }
+settled_pos() {  # ID: the client position once it has stayed the same for half a second (bounded)
+    local last now same=0
+    last=$(client_pos "$1")
+    for _ in $(seq 50); do
+        sleep 0.1
+        now=$(client_pos "$1")
+        if [[ $now == "$last" ]]; then
+            same=$((same + 1))
+            ((same < 5)) || break
+        else
+            same=0
+            last=$now
+        fi
+    done
+    echo "$last"
+}
+# drag_by ID DX DY: drags a framed window by the right part of its title bar, as a player moves it; the
+# pointer stays on the screen for a drag to the left.
+drag_by() {
+    local fx fy fw
+    read -r fx fy fw _ < <(window_frame_geometry "$1")
+    local x=$((fx + fw * 3 / 4)) y=$((fy + 10))
+    ((x < screenW - 10)) || x=$((screenW - 10))
+    xdotool mousemove "$x" "$y"
+    apart_from_last_press
+    xdotool mousedown 1
+    note_press
+    sleep 0.05
+    xdotool mousemove $((x + $2 / 2)) $((y + $3 / 2))
+    sleep 0.05
+    xdotool mousemove $((x + $2)) $((y + $3))
+    sleep 0.05
+    xdotool mouseup 1
+}
+show_from_main() {  # TITLE: clicks its sphere; prints the window's id
+    # shellcheck disable=SC2086
+    click_at "$KOVRA_MAIN" ${sphere[$1]}
+    window_wait_viewable "$1"
+}
+close_window() { wmctrl -i -c "$1" && window_wait_hidden "$1"; }
+only_main_on_taskbar() { [[ $(taskbar_entries | paste -sd ' ') == "$KOVRA_MAIN" ]]; }
+one_taskbar_entry() {
+    # A window that has just closed may stay listed a moment after it has lost its state.
+    e2e_poll 2 only_main_on_taskbar || true
+    check_eq "$1: one taskbar entry, the main window's" "$KOVRA_MAIN" "$(taskbar_entries | paste -sd ' ')"
+}
+
+export CUPS_SERVER="$E2E_TMP/no-scheduler/cups.sock"  # printing fails: the error box
+kovra_start
+one_taskbar_entry "at start"
+
+# ---------------------------------------------------------------------------------------------------
+e2e_section "first showing: centred by the outer size, clamped at 0"
+frames_watch_start
+for title in Fly Controls; do
+    id=$(show_from_main "$title") || {
+        e2e_fail "$title shown by its sphere"
+        continue
+    }
+    e2e_poll "$E2E_WAIT_SECONDS" e2e_quiet window_frame_extents "$id" || true
+    read -r left right top bottom < <(window_frame_extents "$id")
+    read -r _ _ cw ch < <(window_geometry "$id")
+    outerW=$((cw + left + right)) outerH=$((ch + top + bottom))
+    fx=$(centred "$screenW" "$outerW") fy=$(centred "$screenH" "$outerH")
+    check "$title client area at the centred frame ($fx,$fy, outer ${outerW}x${outerH}) + the extents" \
+        wait_client_at "$id" "$((fx + left)) $((fy + top))"
+    check_not "$title is not maximised" grep -q MAXIMIZED <<<"$(window_net_state "$id")"
+    frame=$(window_frame "$id")
+    framePlace=$(window_frame_geometry "$id" | cut -d' ' -f1-2)
+    close_window "$id" || e2e_fail "$title hidden by a close"
+    # What the X server shows is what the player sees only without a compositor: KWin (run without one
+    # here) and mutter (always one) create and map a frame at a provisional spot before they place it.
+    if [[ $wm == openbox || $wm == xfwm4 ]]; then
+        check_eq "$title appeared at its place and stayed there" "$framePlace" \
+            "$(frame_positions_while_mapped "$frame" | paste -sd ',')"
+    fi
+done
+one_taskbar_entry "after the first showings"
+
+# ---------------------------------------------------------------------------------------------------
+e2e_section "re-shown where left, over three cycles"
+fly=$(show_from_main Fly) || e2e_die "Fly did not show"
+#   spot  title-bar drag
+while read -r spot dx dy <&3; do
+    drag_by "$fly" "$dx" "$dy"
+    left=$(settled_pos "$fly")
+    e2e_log "$spot: left at $left"
+    first=
+    for cycle in 1 2 3; do
+        close_window "$fly" || e2e_fail "$spot cycle $cycle: Fly hidden"
+        show_from_main Fly >/dev/null || e2e_fail "$spot cycle $cycle: Fly shown again"
+        if [[ $spot == off && $offscreen == onscreen ]]; then
+            now=$(settled_pos "$fly")
+            first=${first:-$now}
+            check_eq "$spot cycle $cycle: back at the same height, at the same place every time" \
+                "${left#* } $first" "${now#* } $now"
+        else
+            wait_client_at "$fly" "$left" || true
+            check_eq "$spot cycle $cycle: back where it was left" "$left" "$(client_pos "$fly")"
+        fi
+    done
+done 3<<'EOF'
+on   40  30
+off  -400 60
+EOF
+left=$(settled_pos "$fly")
+
+e2e_section "minimise and restore the program"
+xdotool windowminimize "$KOVRA_MAIN"
+check "the main window is iconified" e2e_poll "$E2E_WAIT_SECONDS" window_iconic "$KOVRA_MAIN"
+check "Fly vanishes with it" window_wait_hidden "$fly"
+wmctrl -i -a "$KOVRA_MAIN"
+check "Fly comes back" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
+wait_client_at "$fly" "$left" || true
+check_eq "Fly comes back where it was" "$left" "$(client_pos "$fly")"
+check "Fly is active again" wait_active "$fly"
+check_eq "Fly lies above the main window" "$KOVRA_MAIN $fly" "$(stacking_of "$KOVRA_MAIN" "$fly" | paste -sd ' ')"
+one_taskbar_entry "after restoring"
+
+# ---------------------------------------------------------------------------------------------------
+e2e_section "the keyboard goes to the window beneath the one that closes"
+# shellcheck disable=SC2086
+click_at "$fly" $viewJetpack
+jet=$(window_wait_viewable "$jetpack") || e2e_die "the Jetpack Helmet window did not show"
+require "the Jetpack Helmet window is active" wait_active "$jet"
+xdotool key --clearmodifiers alt+F4
+if ! window_wait_hidden "$jet" 3; then
+    e2e_log "alt+F4 did not close the window under $wm; closing it through the window manager"
+    close_window "$jet"
+fi
+check "Fly, beneath it, is active" wait_active "$fly"
+check_not "the main window is not" window_is_active "$KOVRA_MAIN"
+
+e2e_section "after an error box the window that had the keyboard has it again"
+# shellcheck disable=SC2086
+click_at "$fly" $viewJetpack
+jet=$(window_wait_viewable "$jetpack") || e2e_die "the Jetpack Helmet window did not show again"
+require "the Jetpack Helmet window is active" wait_active "$jet"
+# shellcheck disable=SC2086
+click_at "$jet" $printButton
+box=$(e2e_poll "$E2E_WAIT_SECONDS" e2e_quiet error_box && error_box) || e2e_die "no error box after Print"
+check "the error box is active" wait_active "$box"
+one_taskbar_entry "with the error box open"
+xdotool key --clearmodifiers Return
+check "OK closes the box" window_wait_hidden "$box"
+check "the Jetpack Helmet window is active again" wait_active "$jet"
+
+# ---------------------------------------------------------------------------------------------------
+e2e_section "the main menu stays where it is"
+close_window "$jet"
+close_window "$fly"
+xdotool windowactivate "$KOVRA_MAIN" 2>/dev/null || true
+wait_active "$KOVRA_MAIN" || true
+home=$(client_pos "$KOVRA_MAIN")
+pointer_to "$KOVRA_MAIN" 100 100
+for modifier in alt super; do
+    apart_from_last_press
+    xdotool keydown "$modifier" mousedown 1
+    sleep 0.05
+    xdotool mousemove_relative 30 30
+    sleep 0.05
+    xdotool mousemove_relative 30 30
+    sleep 0.05
+    xdotool mouseup 1 keyup "$modifier"
+    note_press
+    check_eq "$modifier+drag does not move it" "$home" "$(settled_pos "$KOVRA_MAIN")"
+    pointer_to "$KOVRA_MAIN" 100 100
+done
+xdotool key --clearmodifiers alt+F7
+sleep 0.1
+xdotool mousemove_relative 40 40
+sleep 0.1
+xdotool click 1
+check_eq "alt+F7 does not move it" "$home" "$(settled_pos "$KOVRA_MAIN")"
+
+check "the program still runs" kovra_running
+kovra_stop
+e2e_finish

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The program's one entry on a real taskbar: a click while a secondary window is active minimises the
+# program (every window vanishes) as a click while the main window is active does; the next click brings
+# every window back where it was.
+# tests/CMakeLists.txt makes one end-to-end test of each row below (E2E_WM, E2E_PANEL).
+#
+# row  window manager  panel        where the program's entry is (x y on the screen)
+# row: openbox         tint2        180 bottom
+# row: xfwm4           xfce4-panel  200 top
+#
+# screen: 1280x1024x24
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+
+wm=${E2E_WM:-openbox}
+panelName=${E2E_PANEL:-tint2}
+read -r entryX entryEdge < <(awk -v wm="$wm" -v panel="$panelName" \
+    '$1 == "#" && $2 == "row:" && $3 == wm && $4 == panel {print $5, $6}' "${BASH_SOURCE[0]}")
+[[ -n ${entryX:-} ]] || e2e_die "no row for $panelName under $wm"
+command -v "$panelName" >/dev/null || e2e_die "'$panelName' is missing (tools/setup.sh installs it)"
+e2e_section "$panelName under $wm"
+
+case $panelName in
+    tint2)
+        mkdir -p "$XDG_CONFIG_HOME/tint2"
+        cp /etc/xdg/tint2/tint2rc "$XDG_CONFIG_HOME/tint2/tint2rc"
+        ;;
+esac
+"$panelName" >"$E2E_TMP/panel.log" 2>&1 &
+echo $! >>"$E2E_TMP/pids"
+# panel_ids: the dock windows of the panel, one a line.
+panel_ids() {
+    local id
+    for id in $(root_window_list _NET_CLIENT_LIST); do
+        xprop -id "$id" -notype _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && echo "$id"
+    done
+    return 0
+}
+panel_up() { [[ -n $(panel_ids) ]]; }
+e2e_poll "$E2E_WAIT_SECONDS" panel_up || e2e_die "$panelName did not come up"
+sleep 1  # the panel fills its task list once it runs; nothing is measured by this pause
+
+kovra_start
+click_at "$KOVRA_MAIN" 551 475
+fly=$(window_wait_viewable Fly) || e2e_die "Fly did not show"
+require "Fly is active" wait_active "$fly"
+left=$(window_geometry "$fly" | cut -d' ' -f1-2)
+read -r _ _ screenW screenH < <(window_geometry "$(xwininfo -root | awk '/Window id:/ {print $4}')")
+entryY=$([[ $entryEdge == top ]] && echo 12 || echo $((screenH - 15)))
+entry_button() {
+    xdotool mousemove "$entryX" "$entryY"
+    apart_from_last_press
+    xdotool click 1
+    note_press
+}
+check_eq "one taskbar entry, the main window's" "$KOVRA_MAIN" \
+    "$(taskbar_entries | grep -vxF -f <(panel_ids) | paste -sd ' ')"
+entry_button
+check "a click on the entry while Fly is active minimises the program" \
+    e2e_poll "$E2E_WAIT_SECONDS" window_iconic "$KOVRA_MAIN"
+check "Fly vanishes with it" window_wait_hidden "$fly"
+entry_button
+check "a second click restores the main window" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$KOVRA_MAIN"
+check "and Fly" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
+check_eq "Fly is back where it was" "$left" "$(window_geometry "$fly" | cut -d' ' -f1-2)"
+wmctrl -i -c "$fly"
+window_wait_hidden "$fly" || e2e_die "Fly did not close"
+click_at "$KOVRA_MAIN" 100 100  # a spot of the picture outside every hot spot
+require "the main window is active" wait_active "$KOVRA_MAIN"
+entry_button
+check "a click while the main window is active minimises the program too" \
+    e2e_poll "$E2E_WAIT_SECONDS" window_iconic "$KOVRA_MAIN"
+check "the program still runs" kovra_running
+kovra_stop
+e2e_finish

@@ -1,0 +1,102 @@
+// The rules the windows follow on a desktop: which display the program runs
+// on, which window takes the keyboard when one closes, and what the window
+// manager may do with each kind of window.
+#include <gtest/gtest.h>
+
+#include "ui/Application.h"
+#include "ui/DisplayChoice.h"
+#include "ui/TForm.h"
+
+namespace {
+
+TEST(DisplayChoice, TheUsersPlatformStandsWhenItsDisplayAnswersAndX11ComesFirstOtherwise) {
+    struct Case {
+        const char* what;
+        DisplayEnvironment env;
+        std::string platform;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"X11 session", {{}, ":0", {}, true, false}, "xcb", ""},
+        {"Wayland session with Xwayland", {{}, ":1", "wayland-0", true, true}, "xcb", ""},
+        {"Wayland session without Xwayland", {{}, {}, "wayland-0", false, true}, "wayland", ""},
+        {"Xwayland gone, compositor there", {{}, ":1", "wayland-0", false, true}, "wayland", ""},
+        {"user's wayland", {"wayland", ":1", "wayland-0", true, true}, "", ""},
+        {"user's xcb", {"xcb", ":0", {}, true, false}, "", ""},
+        {"user's offscreen", {"offscreen", {}, {}, false, false}, "", ""},
+        {"X server gone", {{}, ":7", {}, false, false}, "", "cannot open the X display ':7'"},
+        {"nothing set", {{}, {}, {}, false, false}, "", "cannot open the X display (unset)"},
+        {"user's xcb, no server",
+         {"xcb", ":3", "wayland-0", false, true},
+         "",
+         "cannot open the X display ':3'"},
+        {"compositor gone",
+         {{}, {}, "wayland-5", false, false},
+         "",
+         "cannot connect to the Wayland display 'wayland-5'"},
+        {"user's wayland, none",
+         {"wayland", ":0", {}, true, false},
+         "",
+         "cannot connect to the Wayland display 'wayland-0'"},
+    };
+    for (const Case& c : cases) {
+        const DisplayChoice choice = ChooseDisplay(c.env);
+        EXPECT_EQ(choice.platform, c.platform) << c.what;
+        EXPECT_EQ(choice.error, c.error) << c.what;
+    }
+}
+
+TEST(TopmostWindow, TheDesktopsStackingDecidesThenTheLastActivation) {
+    struct Case {
+        const char* what;
+        std::vector<WId> candidates, stacking, recent;
+        std::optional<WId> top;
+    };
+    const std::vector<Case> cases = {
+        {"highest in the stacking", {1, 4, 6}, {1, 6, 9, 4, 2}, {4, 6}, 4},
+        {"windows above that are not candidates do not count", {1, 6}, {6, 1, 5}, {}, 1},
+        {"no stacking list: the last active", {1, 4, 6}, {}, {6, 4, 2}, 4},
+        {"none listed anywhere: the last candidate", {1, 4}, {7}, {8}, 4},
+        {"no candidate", {}, {1, 2}, {2}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TopmostOf(c.candidates, c.stacking, c.recent), c.top) << c.what;
+}
+
+TEST(WindowMotifHints, TheMainWindowCannotMoveDialogsMoveButNeverResize) {
+    using H = x11::MotifHints;
+    struct Case {
+        const char* what;
+        TBorderStyle style;
+        TBorderIcons icons;
+        bool mappingUnderXfwm4;
+        x11::MotifHints hints;
+    };
+    const std::vector<Case> cases = {
+        {"main window", bsNone, biSystemMenu, false, {H::kFunctionClose | H::kFunctionMinimize, 0}},
+        {"main window while xfwm4 maps it",
+         bsNone,
+         biSystemMenu,
+         true,
+         {H::kFunctionClose | H::kFunctionMinimize, 0}},
+        {"dialog with its menu",
+         bsDialog,
+         biSystemMenu,
+         false,
+         {H::kFunctionMove | H::kFunctionClose, H::kDecorBorder | H::kDecorTitle | H::kDecorMenu}},
+        {"dialog without its menu", bsDialog, 0, false, {H::kFunctionMove, H::kDecorBorder | H::kDecorTitle}},
+        {"dialog while xfwm4 maps it",
+         bsDialog,
+         biSystemMenu,
+         true,
+         {H::kFunctionMove | H::kFunctionClose | H::kFunctionMaximize,
+          H::kDecorBorder | H::kDecorTitle | H::kDecorMenu}},
+    };
+    for (const Case& c : cases) {
+        const x11::MotifHints hints = WindowMotifHints(c.style, c.icons, c.mappingUnderXfwm4);
+        EXPECT_EQ(hints.functions, c.hints.functions) << c.what;
+        EXPECT_EQ(hints.decorations, c.hints.decorations) << c.what;
+        EXPECT_FALSE(hints.functions & H::kFunctionResize) << c.what << ": never resized";
+    }
+}
+
+}  // namespace
