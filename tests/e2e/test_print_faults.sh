@@ -27,9 +27,11 @@ scheduler=$KOVRA_CUPSD_PID
 
 scheduler_answers() { lpstat -r 2>/dev/null | grep -q "scheduler is running"; }
 process_state() { awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo X; }
+# The state is read afresh at every poll: a stop signal takes effect a moment after it is sent.
+scheduler_stopped() { [[ $(process_state "$scheduler") == T ]]; }
 stop_scheduler() {
     kill -STOP "$scheduler"
-    e2e_poll 5 test "$(process_state "$scheduler")" = T || e2e_die "the scheduler did not stop"
+    e2e_poll 5 scheduler_stopped || e2e_die "the scheduler did not stop"
 }
 resume_scheduler() { kill -CONT "$scheduler"; }
 kill_scheduler() {
