@@ -138,6 +138,25 @@ int Unread(int fd) {
     return ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
+// An answer's body as the IPP reader asks for it, piece by piece. libcups's own
+// reader waits for each piece only as long as the connection's time-out, our
+// 20 ms turn of the event loop, and then gives up with no error on the
+// connection: a busy scheduler, which writes an answer's head and its body
+// apart, would pass for one that answered nothing. Here each wait runs the
+// wait handler and lasts until the step's bound (httpRead2 calls OnTimeout).
+ssize_t ReadAnswerPiece(void* http, ipp_uchar_t* buffer, size_t length) {
+    size_t taken = 0;
+    while (taken < length) {
+        const ssize_t bytes = Cups().httpRead2(static_cast<http_t*>(http),
+                                               reinterpret_cast<char*>(buffer) + taken, length - taken);
+        if (bytes <= 0) {
+            break;  // the body's end, the bound, or a broken connection
+        }
+        taken += size_t(bytes);
+    }
+    return taken > 0 ? ssize_t(taken) : -1;
+}
+
 void AddJobOptions(ipp_t* request, const TPageSettings& page) {
     cups_option_t* options = nullptr;
     int count = 0;
@@ -301,7 +320,11 @@ void TPrintService::Connect() {
     if (const int code = Reach()) {
         RaiseSystemError(code);
     }
-    // Reachable a moment ago, so this connect does not wait.
+    Open();
+}
+
+// Reachable a moment ago, so this connect does not wait.
+void TPrintService::Open() {
     http_ = Cups().httpConnect2(server_.c_str(), port_, nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1,
                                 int(kAnswerTimeout.count()), nullptr);
     if (!http_) {
@@ -323,7 +346,7 @@ void TPrintService::Close() {
 // libcups's word for a reconnect that failed, whose real cause the connect
 // of our own learns.
 int TPrintService::SystemCode(int libraryCode) {
-    if (libraryCode == EAGAIN || libraryCode == EWOULDBLOCK || (libraryCode && Expired())) {
+    if (libraryCode == EAGAIN || libraryCode == EWOULDBLOCK || Expired()) {
         return ETIMEDOUT;
     }
     if (libraryCode == EPIPE) {
@@ -379,10 +402,9 @@ ipp_t* TPrintService::Answer() {
         return nullptr;
     }
     TIpp response(Cups().ippNew());
-    for (ipp_state_t state; (state = Cups().ippRead(http_, response.get())) != IPP_STATE_DATA;) {
-        if (state == IPP_STATE_ERROR) {
-            return nullptr;
-        }
+    if (Cups().ippReadIO(http_, &ReadAnswerPiece, 1, nullptr, response.get()) != IPP_STATE_DATA) {
+        answered_ = false;  // a head without its whole body tells nothing
+        return nullptr;
     }
     status_ = Cups().ippGetStatusCode(response.get());
     ipp_attribute_t* message = Cups().ippFindAttribute(response.get(), "status-message", IPP_TAG_TEXT);
@@ -453,18 +475,32 @@ std::vector<std::string> TPrintService::PrinterNames() {
 std::string TPrintService::DefaultPrinter() {
     Step(TPrintStep::kChoosePrinter);
     Arm();
-    cups_dest_t* dest = Cups().cupsGetNamedDest(http_, nullptr, nullptr);
-    if (dest) {
-        std::string queue = dest->name ? dest->name : "";
-        Cups().cupsFreeDests(1, dest);
-        return queue;  // the queue itself, whatever instance of it the user chose
+    for (;;) {
+        cups_dest_t* dest = Cups().cupsGetNamedDest(http_, nullptr, nullptr);
+        if (dest) {
+            std::string queue = dest->name ? dest->name : "";
+            Cups().cupsFreeDests(1, dest);
+            return queue;  // the queue itself, whatever instance of it the user chose
+        }
+        // A connection that still works means the answer was "none" (no
+        // default, or a default that names no destination).
+        if (!Cups().httpError(http_) && Cups().cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+            return {};
+        }
+        // libcups's reader gives up on an answer whose body is not there
+        // within our 20 ms turn, as a busy scheduler's often is not, and may
+        // leave the connection in the middle of it. The question changes
+        // nothing, so it is asked again on a fresh connection within the bound.
+        if (Expired()) {
+            RaiseConnectionError();
+        }
+        Pause();
+        Close();
+        if (const int code = Reach()) {
+            RaiseSystemError(code);
+        }
+        Open();
     }
-    // A connection that still works means the answer was "none" (no default,
-    // or a default that names no destination).
-    if (!Cups().httpError(http_) && Cups().cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
-        return {};
-    }
-    RaiseConnectionError();
 }
 
 std::optional<TPageSettings> TPrintService::PageSettings(const std::string& printer) {

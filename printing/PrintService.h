@@ -82,6 +82,7 @@ private:
     void RunWaitHandler();
     void Pause();
     int Reach();
+    void Open();
     int ReachLocal();
     int ReachHost();
     int SystemCode(int libraryCode);

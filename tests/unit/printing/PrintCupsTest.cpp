@@ -4,12 +4,19 @@
 // touch the system's own scheduler.
 
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 #include <QTimer>
+#include <string_view>
 #include <thread>
 
 #include "graphics/Exception.h"
@@ -25,6 +32,167 @@ struct TJob {
     int id = 0;
     std::string title;
     ipp_jstate_t state = IPP_JSTATE_PENDING;
+};
+
+sockaddr_un LocalAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_LOCAL;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    return address;
+}
+
+// A relay between the program and the private scheduler that can hold the
+// rest of one answer back for a moment once the answer's head has gone: a
+// busy scheduler writes an answer's head and its body apart.
+class TAnswerRelay {
+public:
+    TAnswerRelay(const std::string& path, const std::string& scheduler) : scheduler_(scheduler) {
+        listener_ = socket(AF_LOCAL, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = LocalAddress(path);
+        listening_ = bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     listen(listener_, 8) == 0 && pipe2(stop_, O_CLOEXEC) == 0;
+        if (listening_) {
+            thread_ = std::thread([this] { Run(); });
+        }
+    }
+    ~TAnswerRelay() {
+        if (thread_.joinable()) {
+            (void)!write(stop_[1], "x", 1);
+            thread_.join();
+        }
+        for (int fd : {listener_, stop_[0], stop_[1]}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    bool Listening() const { return listening_; }
+
+    // Answer heads are counted from 0 again; the bytes that follow the head
+    // numbered `index` wait `pause` before they go on.
+    void HoldAfterHead(int index, std::chrono::milliseconds pause) {
+        heads_ = 0;
+        held_ = false;
+        pause_ = pause;
+        holdAt_ = index;
+    }
+    void CountAgain() { HoldAfterHead(-1, std::chrono::milliseconds(0)); }
+    int Heads() const { return heads_; }
+    bool Held() const { return held_; }
+
+private:
+    struct TLink {
+        int program;
+        int scheduler;
+        std::string tail;  // the last bytes of the scheduler's, for a head end split across reads
+        bool holdNext = false;
+    };
+
+    void Run() {
+        std::vector<TLink> links;
+        for (;;) {
+            std::vector<pollfd> watch{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            for (const TLink& link : links) {
+                watch.push_back({link.program, POLLIN, 0});
+                watch.push_back({link.scheduler, POLLIN, 0});
+            }
+            if (poll(watch.data(), watch.size(), -1) < 0) {
+                continue;
+            }
+            if (watch[0].revents) {
+                break;
+            }
+            std::vector<TLink> open;
+            for (size_t i = 0; i < links.size(); ++i) {
+                const bool fromProgram = watch[2 + 2 * i].revents != 0;
+                const bool fromScheduler = watch[3 + 2 * i].revents != 0;
+                if ((fromProgram && !Forward(links[i], false)) ||
+                    (fromScheduler && !Forward(links[i], true))) {
+                    close(links[i].program);
+                    close(links[i].scheduler);
+                } else {
+                    open.push_back(links[i]);
+                }
+            }
+            links = std::move(open);
+            if (watch[1].revents & POLLIN) {
+                Accept(links);
+            }
+        }
+        for (const TLink& link : links) {
+            close(link.program);
+            close(link.scheduler);
+        }
+    }
+
+    void Accept(std::vector<TLink>& links) {
+        const int program = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (program < 0) {
+            return;
+        }
+        const int scheduler = socket(AF_LOCAL, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = LocalAddress(scheduler_);
+        if (connect(scheduler, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            close(program);
+            close(scheduler);
+            return;
+        }
+        links.push_back({program, scheduler});
+    }
+
+    static bool SendAll(int fd, std::string_view data) {
+        while (!data.empty()) {
+            const ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+            if (sent <= 0) {
+                return false;
+            }
+            data.remove_prefix(size_t(sent));
+        }
+        return true;
+    }
+
+    bool Forward(TLink& link, bool fromScheduler) {
+        char buffer[65536];
+        const ssize_t length = read(fromScheduler ? link.scheduler : link.program, buffer, sizeof buffer);
+        if (length <= 0) {
+            return false;
+        }
+        std::string_view rest(buffer, size_t(length));
+        if (!fromScheduler) {
+            return SendAll(link.scheduler, rest);
+        }
+        while (!rest.empty()) {
+            if (link.holdNext) {
+                std::this_thread::sleep_for(pause_.load());
+                link.holdNext = false;
+                held_ = true;
+            }
+            const std::string seen = link.tail + std::string(rest);
+            const size_t end = seen.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                link.tail = seen.substr(seen.size() - std::min<size_t>(seen.size(), 3));
+                return SendAll(link.program, rest);
+            }
+            const size_t cut = end + 4 - link.tail.size();
+            if (!SendAll(link.program, rest.substr(0, cut))) {
+                return false;
+            }
+            link.tail.clear();
+            link.holdNext = heads_++ == holdAt_;
+            rest.remove_prefix(cut);
+        }
+        return true;
+    }
+
+    std::string scheduler_;
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    bool listening_ = false;
+    std::atomic<int> heads_{0};
+    std::atomic<int> holdAt_{-1};
+    std::atomic<bool> held_{false};
+    std::atomic<std::chrono::milliseconds> pause_{std::chrono::milliseconds(0)};
+    std::thread thread_;
 };
 
 class PrintCupsTest : public ::testing::Test {
@@ -327,6 +495,46 @@ TEST_F(PrintCupsTest, FailureAfterTheJobOpenedClosesItWithAnEmptyPage) {
     EXPECT_NE(PdfInfo(OutputPath("kovra_a")).find("Pages:           1"), std::string::npos);
     EXPECT_TRUE(ExtractImages(OutputPath("kovra_a")).empty());
     EXPECT_EQ(PrintError(printer, image_), "printed");
+}
+
+// Each answer of a print in turn has its body come well after its head, as
+// from a scheduler busy with an earlier job: the print still succeeds, once.
+// A first print asks for the listing, the default and its settings before the
+// job and its fate; a later one only for the job and its fate.
+TEST_F(PrintCupsTest, AnswerWhoseBodyComesAMomentAfterItsHeadIsStillTheAnswer) {
+    AddQueue("kovra_a");
+    SetDefault("kovra_a");
+    const std::string relayPath = dir_.filePath("relay.sock").toStdString();
+    TAnswerRelay relay(relayPath, Env("CUPS_SERVER"));
+    ASSERT_TRUE(relay.Listening());
+    TPrinter chosen(relayPath);
+    ASSERT_EQ(PrintError(chosen, image_), "printed");
+    const int firstAnswers = relay.Heads();
+    relay.CountAgain();
+    ASSERT_EQ(PrintError(chosen, image_), "printed");
+    const int laterAnswers = relay.Heads();
+    ASSERT_GE(laterAnswers, 2) << "the job and its fate";
+    ASSERT_GT(firstAnswers, laterAnswers);
+
+    size_t printed = FinishedJobs("kovra_a").size();
+    const auto printHeld = [&](TPrinter& printer, int held, const char* which) {
+        relay.HoldAfterHead(held, std::chrono::milliseconds(300));
+        EXPECT_EQ(PrintError(printer, image_), "printed") << which << " print, answer " << held << " held";
+        EXPECT_TRUE(relay.Held()) << which << " print, answer " << held;
+        const size_t now = FinishedJobs("kovra_a").size();
+        EXPECT_EQ(now, printed + 1) << which << " print, answer " << held;
+        printed = now;
+    };
+    for (int held = 0; held < firstAnswers; ++held) {
+        TPrinter printer(relayPath);
+        printHeld(printer, held, "first");
+    }
+    for (int held = 0; held < laterAnswers; ++held) {
+        printHeld(chosen, held, "later");
+    }
+    for (const TJob& job : FinishedJobs("kovra_a")) {
+        EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.id;
+    }
 }
 
 TEST_F(PrintCupsTest, SecondPrintWhileOneIsUnderWayFailsAndTheFirstCompletes) {
