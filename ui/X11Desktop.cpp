@@ -9,6 +9,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <xcb/xcb.h>
 
 namespace x11 {
@@ -22,11 +24,21 @@ xcb_connection_t* Connection() {
 
 xcb_window_t Root(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
+// An atom keeps its number for the X server's life, so each name is asked for once per connection:
+// every question costs a round trip, and the first showing asks several.
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    static xcb_connection_t* cachedFor = nullptr;
+    static std::unordered_map<std::string, xcb_atom_t> cache;
+    if (cachedFor != c) {
+        cache.clear();
+        cachedFor = c;
+    }
+    if (const auto found = cache.find(name); found != cache.end()) return found->second;
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr),
         &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (!reply) return xcb_atom_t(XCB_ATOM_NONE);
+    return cache[name] = reply->atom;
 }
 
 using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
