@@ -39,6 +39,19 @@ public:
     }
 };
 
+// Tells of every key or button the player presses in one of the program's windows.
+class InputWatch : public QObject {
+public:
+    explicit InputWatch(std::function<void()> pressed) : pressed_(std::move(pressed)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) pressed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> pressed_;
+};
+
 // Reuses a Qt application that already runs (the tests make one of their own).
 std::unique_ptr<QApplication> StartQt(int& argc, char** argv) {
     if (QCoreApplication::instance()) return nullptr;
@@ -125,11 +138,15 @@ void TApplication::FinishStartUpAfterFirstPaint(TForm* main) {
 }
 
 int TApplication::Run() {
+    x11::WatchPagerRequests();
+    // Once the player has used the restored windows, the main window is theirs to activate.
+    qApp->installEventFilter(new InputWatch([this] { topWhenRestored_ = nullptr; }));
     if (TForm* main = MainForm()) {
         FinishStartUpAfterFirstPaint(main);
         main->MakeVisible();
     }
     if (!terminating_) QApplication::exec();
+    x11::StopWatchingPagerRequests();
     DestroyForms();
     return 0;
 }
@@ -181,18 +198,23 @@ void TApplication::WindowActivated(TForm& form) {
     TForm* before = recentlyActive_.empty() ? nullptr : recentlyActive_.back();
     std::erase(recentlyActive_, &form);
     recentlyActive_.push_back(&form);
-    // The taskbar entry is the main window's: a taskbar activates it when
-    // another window of the program is active. The program's entry then
-    // minimises the program, as it does when the main window is active.
-    if (&form == MainForm() && !restoring_ && before && before != &form && before->isVisible() &&
-        x11::PointerOverDock()) {
+    std::vector<WId> stackingBefore = std::exchange(stackingWhenActivated_, x11::StackingOrder());
+    // The taskbar entry is the main window's: a taskbar asks the window manager to activate it when
+    // another window of the program is active. The program's entry then minimises the program, as it
+    // does when the main window is active. The window manager's own activations come unasked.
+    const bool askedByPager = x11::TakePagerRequest(MainForm());
+    if (&form == MainForm() && askedByPager && before && before != &form && before->isVisible()) {
+        // The window manager has raised the main window already: the windows go back in the order
+        // they had before the click.
+        stackingBeforeEntryClick_ = std::move(stackingBefore);
         form.showMinimized();
         return;
     }
-    // A window manager that restores the program activates the main window,
-    // possibly after the program has asked for the window that was on top.
-    if (TForm* top = std::exchange(topWhenRestored_, nullptr); top && top != &form && top->isVisible())
-        top->BringToFront();
+    // After a restore the window manager activates the main window, before the window that was on
+    // top and (xfwm4) once more after it: that window is asked for again each time.
+    if (topWhenRestored_ && &form == MainForm() && topWhenRestored_ != MainForm() &&
+        topWhenRestored_->isVisible())
+        topWhenRestored_->BringToFront();
 }
 
 void TApplication::ActivateTopmostWindow() {
@@ -210,7 +232,8 @@ void TApplication::WindowStateChanged(TForm& form) {
     const bool minimised = form.windowState() & Qt::WindowMinimized;
     if (&form == MainForm()) {
         if (minimised)
-            MinimiseProgram();
+            MinimiseProgram(stackingBeforeEntryClick_.empty() ? x11::StackingOrder()
+                                                              : std::exchange(stackingBeforeEntryClick_, {}));
         else
             RestoreProgram();
         return;
@@ -225,14 +248,9 @@ void TApplication::WindowStateChanged(TForm& form) {
     }
 }
 
-namespace {
-constexpr int kRestoreSettleMs = 1000;
-}  // namespace
-
-void TApplication::MinimiseProgram() {
+void TApplication::MinimiseProgram(const std::vector<WId>& stacking) {
     topWhenRestored_ = nullptr;
     if (!hiddenByMinimise_.empty()) return;
-    const std::vector<WId> stacking = x11::StackingOrder();
     auto depth = [&](TForm* form) {
         const auto found = std::find(stacking.begin(), stacking.end(), form->winId());
         return found - stacking.begin();
@@ -252,11 +270,9 @@ void TApplication::RestoreProgram() {
     for (TForm* form : order)
         if (form != MainForm()) form->MakeVisible();
     for (TForm* form : order) form->raise();
+    x11::TakePagerRequest(MainForm());  // the restoring click's request is the restore's own
+    topWhenRestored_ = order.back();
     order.back()->BringToFront();
-    topWhenRestored_ = order.back() == MainForm() ? nullptr : order.back();
-    // The activations that follow a restore from the taskbar are the restore's, not a new click.
-    restoring_ = true;
-    QTimer::singleShot(kRestoreSettleMs, quitter_.get(), [this] { restoring_ = false; });
 }
 
 void TApplication::HandleException(const std::exception& error) {

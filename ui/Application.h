@@ -60,7 +60,8 @@ private:
     void Register(TForm* form, void (*clear)(void*), void* reference);
     void DestroyForms();
     void FinishStartUpAfterFirstPaint(TForm* main);
-    void MinimiseProgram();
+    // Hides the shown windows, remembering their order in `stacking` (bottom to top).
+    void MinimiseProgram(const std::vector<WId>& stacking);
     // Activates the topmost of the shown windows.
     void ActivateTopmostWindow();
     void RestoreProgram();
@@ -69,10 +70,11 @@ private:
     std::unique_ptr<QObject> quitter_;
     std::string title_;
     std::vector<Registered> forms_;
-    std::vector<TForm*> hiddenByMinimise_;  // bottom to top
-    std::vector<TForm*> recentlyActive_;    // oldest first
-    TForm* topWhenRestored_ = nullptr;  // to activate once the main window is, after a restore
-    bool restoring_ = false;            // the activations of a restore are under way
+    std::vector<TForm*> hiddenByMinimise_;       // bottom to top
+    std::vector<TForm*> recentlyActive_;         // oldest first
+    std::vector<WId> stackingWhenActivated_;     // as it was when a window of ours was last activated
+    std::vector<WId> stackingBeforeEntryClick_;  // for a minimise by the taskbar entry
+    TForm* topWhenRestored_ = nullptr;           // to have the keyboard at the end of a restore
     bool terminating_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/X11Desktop.h"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
@@ -216,27 +217,68 @@ bool Activate(QWidget* window) {
     return true;
 }
 
-bool PointerOverDock() {
-    xcb_connection_t* c = Connection();
-    if (!c) return false;
-    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr), &std::free);
-    if (!reply || !reply->child) return false;
-    const xcb_atom_t type = Atom(c, "_NET_WM_WINDOW_TYPE"), dock = Atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    const xcb_window_t root = Root(c);
-    for (xcb_window_t client :
-         Values<xcb_window_t>(GetProperty(c, root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))) {
-        const auto types = Values<xcb_atom_t>(GetProperty(c, client, type, XCB_ATOM_ATOM));
-        if (std::find(types.begin(), types.end(), dock) == types.end()) continue;
-        // The panel itself, or the frame a window manager has put around it.
-        for (xcb_window_t w = client; w && w != root;) {
-            if (w == reply->child) return true;
-            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-                xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr), &std::free);
-            w = tree ? tree->parent : 0;
+namespace {
+
+// Requests sent to the root window reach every client that selects the root's substructure. The
+// watch has a connection of its own: Qt's would take every frame's move for a change of the screens.
+class PagerRequestWatch {
+public:
+    explicit PagerRequestWatch(xcb_connection_t* c) : c_(c), activeWindow_(Atom(c, "_NET_ACTIVE_WINDOW")) {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, Root(c_), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
+        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
+    }
+    ~PagerRequestWatch() {
+        notifier_.reset();
+        xcb_disconnect(c_);
+    }
+    bool Take(xcb_window_t window) {
+        // A round trip: every request the server has passed on before now is read.
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        Drain();
+        const bool asked = std::find(requested_.begin(), requested_.end(), window) != requested_.end();
+        requested_.clear();
+        return asked;
+    }
+
+private:
+    void Drain() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            constexpr uint32_t kFromPager = 2;
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && request->type == activeWindow_ &&
+                request->format == 32 && request->data.data32[0] == kFromPager)
+                requested_.push_back(request->window);
+            std::free(event);
         }
     }
-    return false;
+
+    xcb_connection_t* c_;
+    xcb_atom_t activeWindow_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::vector<xcb_window_t> requested_;
+};
+
+std::unique_ptr<PagerRequestWatch> pagerWatch;
+
+}  // namespace
+
+void WatchPagerRequests() {
+    if (!Connection() || pagerWatch) return;
+    xcb_connection_t* own = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
+    if (xcb_connection_has_error(own)) {
+        xcb_disconnect(own);
+        return;
+    }
+    pagerWatch = std::make_unique<PagerRequestWatch>(own);
+}
+
+void StopWatchingPagerRequests() { pagerWatch.reset(); }
+
+bool TakePagerRequest(QWidget* window) {
+    return window && pagerWatch && pagerWatch->Take(xcb_window_t(window->winId()));
 }
 
 bool PointerButtonDown() {

@@ -66,9 +66,12 @@ bool MoveAsPlayer(QWidget* window, QPoint clientPosition);
 // False where the window manager does not offer that request.
 bool Activate(QWidget* window);
 
-// Whether the pointer lies over a dock (a panel with a taskbar) rather than
-// over an ordinary window or the desktop.
-bool PointerOverDock();
+// From now on, notes every request a pager or taskbar sends the window manager to activate a
+// window (the click on a taskbar entry); the window manager's own activations send none.
+void WatchPagerRequests();
+void StopWatchingPagerRequests();
+// Whether a pager has asked for `window` since the last call (which forgets the requests).
+bool TakePagerRequest(QWidget* window);
 
 // Whether a pointer button is held down (the player drags something).
 bool PointerButtonDown();

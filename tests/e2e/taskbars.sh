@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's one entry on a real taskbar: a click while a secondary window is active minimises the
 # program (every window vanishes) as a click while the main window is active does; the next click brings
-# every window back where it was.
+# every window back where it was, the window that was on top on top again with the keyboard, and a
+# click straight after that minimises the program again.
 # tests/CMakeLists.txt makes one end-to-end test of each row below (E2E_WM, E2E_PANEL).
 #
 # row  window manager  panel        where the program's entry is (x y on the screen)
@@ -65,6 +66,16 @@ entry_button
 check "a second click restores the main window" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$KOVRA_MAIN"
 check "and Fly" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
 check_eq "Fly is back where it was" "$left" "$(window_geometry "$fly" | cut -d' ' -f1-2)"
+check "Fly, on top before, has the keyboard again" wait_active "$fly"
+check_eq "and is on top of the main menu again" "$KOVRA_MAIN $fly" "$(stacking_of "$KOVRA_MAIN" "$fly" | paste -sd ' ')"
+# The window manager's own activations of the restored windows are not clicks: the very next click is.
+entry_button
+check "a prompt click after the restore minimises the program again" \
+    e2e_poll "$E2E_WAIT_SECONDS" window_iconic "$KOVRA_MAIN"
+check "Fly vanishes again" window_wait_hidden "$fly"
+entry_button
+check "and the next click brings both back" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
+check "Fly active once more" wait_active "$fly"
 wmctrl -i -c "$fly"
 window_wait_hidden "$fly" || e2e_die "Fly did not close"
 click_at "$KOVRA_MAIN" 100 100  # a spot of the picture outside every hot spot
