@@ -134,11 +134,12 @@ void TApplication::FinishStartUpAfterFirstPaint(TForm* main) {
     }));
     main->installEventFilter(new FirstPaintWatch(main, kLoadDelayMs, [this] {
         for (TForm* form : Forms()) form->EnsureLoaded();
+        // A connection of its own to the X server: made after the first frame, not before it.
+        x11::WatchPagerRequests();
     }));
 }
 
 int TApplication::Run() {
-    x11::WatchPagerRequests();
     // Once the player has used the restored windows, the main window is theirs to activate.
     qApp->installEventFilter(new InputWatch([this] { topWhenRestored_ = nullptr; }));
     if (TForm* main = MainForm()) {
