@@ -131,6 +131,10 @@ void TApplication::FinishStartUpAfterFirstPaint(TForm* main) {
     // by then keeps the focus.
     main->installEventFilter(new FirstPaintWatch(main, 0, [main] {
         if (!QApplication::activeWindow()) main->BringToFront();
+        // A window manager that does not tell its frame before a mapping
+        // shows it on a window hidden behind the main menu, before the player
+        // opens a framed one.
+        x11::ProbeFrameExtents(WindowMotifHints(bsDialog, biSystemMenu, false), main);
     }));
     main->installEventFilter(new FirstPaintWatch(main, kLoadDelayMs, [this] {
         for (TForm* form : Forms()) form->EnsureLoaded();

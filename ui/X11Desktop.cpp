@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <chrono>
@@ -103,6 +104,13 @@ void SendToRoot(xcb_connection_t* c, xcb_window_t window, const char* type,
     xcb_flush(c);
 }
 
+std::optional<QPoint> PointerPosition(xcb_connection_t* c) {
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr), &std::free);
+    if (!reply) return std::nullopt;
+    return QPoint(reply->root_x, reply->root_y);
+}
+
 }  // namespace
 
 bool Available() { return Connection() != nullptr; }
@@ -168,6 +176,68 @@ void LearnFrameExtents(QWidget* window) {
 
 void ForgetFrameExtents() {
     if (xcb_connection_t* c = Connection()) Knowledge(c).extents.reset();
+}
+
+void ProbeFrameExtents(const MotifHints& hints, QWidget* cover) {
+    xcb_connection_t* c = Connection();
+    if (!c || WindowManagerName().empty() || Knowledge(c).extents || Supports("_NET_REQUEST_FRAME_EXTENTS"))
+        return;
+    const auto place = ClientPosition(cover);
+    if (!place) return;
+    // Small, inside the cover's corner farthest from the pointer and kept below
+    // it: its frame is never seen, and the window manager's input windows
+    // around the frame never come under the pointer.
+    constexpr uint16_t kSide = 16;
+    constexpr int kInset = 64;
+    const qreal ratio = cover->devicePixelRatioF();
+    const QRect area =
+        QRect(*place, cover->size()).adjusted(kInset, kInset, -kInset - kSide, -kInset - kSide);
+    const auto pointerPixels = PointerPosition(c);
+    const QPoint pointer = pointerPixels ? *pointerPixels / ratio : area.topLeft();
+    const int x = qRound((pointer.x() < area.center().x() ? area.right() : area.left()) * ratio);
+    const int y = qRound((pointer.y() < area.center().y() ? area.bottom() : area.top()) * ratio);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    const uint32_t background = screen->black_pixel;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, int16_t(x), int16_t(y), kSide, kSide, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+    // Never given the keyboard: it takes no input.
+    constexpr uint32_t kInputHint = 1;
+    const uint32_t wmHints[9] = {kInputHint, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                        wmHints);
+    // At that place (given as the player's, which window managers keep), fixed
+    // in size as every framed window of the program is.
+    constexpr uint32_t kUserPosition = 1, kMinSize = 16, kMaxSize = 32;
+    uint32_t sizeHints[18] = {kUserPosition | kMinSize | kMaxSize, uint32_t(x), uint32_t(y), kSide, kSide};
+    sizeHints[5] = sizeHints[6] = sizeHints[7] = sizeHints[8] = kSide;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        18, sizeHints);
+    const xcb_atom_t states[] = {Atom(c, "_NET_WM_STATE_BELOW"), Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 3,
+                        states);
+    constexpr uint32_t kFunctionsGiven = 1, kDecorationsGiven = 2;
+    const uint32_t motif[5] = {kFunctionsGiven | kDecorationsGiven, hints.functions, hints.decorations, 0, 0};
+    const xcb_atom_t motifAtom = Atom(c, "_MOTIF_WM_HINTS");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, motifAtom, motifAtom, 32, 5, motif);
+    xcb_map_window(c, probe);
+    xcb_flush(c);
+
+    // Looked at between events, never waited for; withdrawn once framed or after a while.
+    constexpr int kLookMs = 10, kLooks = 200;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, probe, looks = 0]() mutable {
+        xcb_connection_t* c = Connection();
+        const auto extents = c ? ReadExtents(c, probe) : std::nullopt;
+        if (!c || (!extents && ++looks < kLooks)) return;
+        if (extents && !extents->isNull() && !Knowledge(c).extents) Knowledge(c).extents = extents;
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start(kLookMs);
 }
 
 void SetSkipTaskbar(QWidget* window) {

@@ -55,6 +55,14 @@ struct MotifHints {
 };
 void SetMotifHints(QWidget* window, const MotifHints& hints);
 
+// Where the window manager does not answer the request for the extents
+// (KWin), learns them from a small window with the given hints that is kept
+// below the mapped `cover`, inside its corner away from the pointer, off the
+// taskbar and the pager, never focused, and withdrawn once framed: the first
+// framed window then shows at its place. Returns at once; does nothing where
+// the extents are known or asked for at each mapping.
+void ProbeFrameExtents(const MotifHints& hints, QWidget* cover);
+
 // Moves a mapped window's client area to `clientPosition` (logical pixels) as the player's
 // own move (a pager's request), which window managers do not push back onto
 // the screen. False where the window manager does not offer that request.

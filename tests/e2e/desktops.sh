@@ -116,12 +116,28 @@ for title in Fly Controls; do
     close_window "$id" || e2e_fail "$title hidden by a close"
     # What the X server shows is what the player sees only without a compositor: KWin (run without one
     # here) and mutter (always one) create and map a frame at a provisional spot before they place it.
+    # Under KWin the frame's one move is from that spot to its place; a second one is a visible jump (a
+    # window placed by its client size, then moved by the title height).
+    positions=$(frame_positions_while_mapped "$frame" | paste -sd ',')
+    e2e_log "$title frame positions while mapped: $positions"
     if [[ $wm == openbox || $wm == xfwm4 ]]; then
-        check_eq "$title appeared at its place and stayed there" "$framePlace" \
-            "$(frame_positions_while_mapped "$frame" | paste -sd ',')"
+        check_eq "$title appeared at its place and stayed there" "$framePlace" "$positions"
+    elif [[ $wm == kwin ]]; then
+        placed=${positions#*,}
+        [[ $positions == *,* ]] || placed=$positions
+        check_eq "$title was placed once, at its place, and stayed there" "$framePlace" "$placed"
     fi
 done
 one_taskbar_entry "after the first showings"
+untitled_clients() {
+    local id
+    for id in $(root_window_list _NET_CLIENT_LIST); do
+        [[ -n $(xprop -id "$id" -notype WM_NAME | sed -n 's/^WM_NAME = "\(.\+\)"$/\1/p') ]] || echo "$id"
+    done
+}
+# Where the window manager tells the frame only for a mapped window, the program learns it from a window
+# of its own that nobody sees; it must be gone.
+check_eq "no untitled window of the program left" "" "$(untitled_clients | paste -sd ' ')"
 
 # ---------------------------------------------------------------------------------------------------
 e2e_section "re-shown where left, over three cycles"
