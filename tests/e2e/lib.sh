@@ -347,12 +347,15 @@ window_id() {
 
 # window_wait_viewable TITLE [SECONDS]: waits until one window with that title is viewable; prints its id.
 window_wait_viewable() {
-    local title=$1 seconds=${2:-$E2E_WAIT_SECONDS}
-    e2e_poll "$seconds" e2e_quiet window_viewable_titled "$title" || {
+    local title=$1 seconds=${2:-$E2E_WAIT_SECONDS} found=
+    # The id is the one the poll found: asking again can miss it while another window of the program
+    # comes or goes (a search that meets a window being destroyed finds nothing).
+    _window_viewable_found() { found=$(window_viewable_titled "$title"); }
+    e2e_poll "$seconds" _window_viewable_found || {
         e2e_log "no viewable window titled \"$title\" after ${seconds}s"
         return 1
     }
-    window_viewable_titled "$title"
+    echo "$found"
 }
 
 window_viewable_titled() {
