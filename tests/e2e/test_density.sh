@@ -23,11 +23,19 @@ require "the 96-dpi main menu picture" test -r "$reference"
 kovra_start
 read -r _ _ width height < <(window_geometry "$KOVRA_MAIN")
 check_eq "the main window is 1024 x 753 enlarged 1.5 times" "1536 1130" "$width $height"
-shot=$(screenshot main)
-read -r gx gy _ _ < <(window_geometry "$KOVRA_MAIN")
-crop "$shot" "${width}x${height}+${gx}+${gy}" "$E2E_TMP/main-window.png"
-convert "$E2E_TMP/main-window.png" -filter box -resize '1024x753!' "$E2E_TMP/main-design.png"
-differing=$(pixels_differing "$E2E_TMP/main-design.png" "$reference" 12)
+# The window can be viewable a moment before its first frame is on the screen (a loaded machine): the
+# picture is looked at again until it matches or the wait runs out, and the last count is reported.
+main_matches_design() {
+    local shot gx gy
+    shot=$(screenshot main)
+    read -r gx gy _ _ < <(window_geometry "$KOVRA_MAIN")
+    crop "$shot" "${width}x${height}+${gx}+${gy}" "$E2E_TMP/main-window.png"
+    convert "$E2E_TMP/main-window.png" -filter box -resize '1024x753!' "$E2E_TMP/main-design.png"
+    differing=$(pixels_differing "$E2E_TMP/main-design.png" "$reference" 12)
+    ((differing < 20000))
+}
+differing=771072
+e2e_poll "$E2E_WAIT_SECONDS" main_matches_design || true
 check "the picture fills the main window as at 96 dpi ($differing pixels of 771072 differ by more than 12 %)" \
     test "$differing" -lt 20000
 for corner in "$((width - 2)) $((height - 2))" "$((width - 2)) 2" "2 $((height - 2))"; do
