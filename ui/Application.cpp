@@ -42,7 +42,7 @@ public:
 // Tells of every key or button the player presses in one of the program's windows.
 class InputWatch : public QObject {
 public:
-    explicit InputWatch(std::function<void()> pressed) : pressed_(std::move(pressed)) {}
+    InputWatch(QObject* owner, std::function<void()> pressed) : QObject(owner), pressed_(std::move(pressed)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) pressed_();
         return QObject::eventFilter(watched, event);
@@ -145,7 +145,8 @@ void TApplication::FinishStartUpAfterFirstPaint(TForm* main) {
 
 int TApplication::Run() {
     // Once the player has used the restored windows, the main window is theirs to activate.
-    qApp->installEventFilter(new InputWatch([this] { topWhenRestored_ = nullptr; }));
+    // Owned by the application object, so that the watch ends with it (Qt drops a destroyed filter).
+    qApp->installEventFilter(new InputWatch(quitter_.get(), [this] { topWhenRestored_ = nullptr; }));
     if (TForm* main = MainForm()) {
         FinishStartUpAfterFirstPaint(main);
         main->MakeVisible();
