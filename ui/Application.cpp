@@ -42,7 +42,8 @@ public:
 // Tells of every key or button the player presses in one of the program's windows.
 class InputWatch : public QObject {
 public:
-    InputWatch(QObject* owner, std::function<void()> pressed) : QObject(owner), pressed_(std::move(pressed)) {}
+    InputWatch(QObject* owner, std::function<void()> pressed)
+        : QObject(owner), pressed_(std::move(pressed)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) pressed_();
         return QObject::eventFilter(watched, event);
@@ -211,13 +212,19 @@ void TApplication::WindowActivated(TForm& form) {
     const bool askedByPager = x11::TakePagerRequest(MainForm());
     if (&form == MainForm() && askedByPager && before && before != &form && before->isVisible()) {
         // The window manager has raised the main window already: the windows go back in the order
-        // they had before the click.
+        // they had before the click. The window that was active lies on top: a window manager that
+        // focuses a clicked window before raising it lists the old order at its activation.
+        std::erase(stackingBefore, before->winId());
+        stackingBefore.push_back(before->winId());
         stackingBeforeEntryClick_ = std::move(stackingBefore);
         form.showMinimized();
         return;
     }
     // After a restore the window manager activates the main window, before the window that was on
-    // top and (xfwm4) once more after it: that window is asked for again each time.
+    // top and (xfwm4) once more after it: that window is asked for again each time. A key or button
+    // pressed since, also one the window manager took for itself (Alt+Tab, a click that focuses a
+    // window before the window hears of it), makes this activation the player's.
+    if (topWhenRestored_ && x11::TakePress().value_or(false)) topWhenRestored_ = nullptr;
     if (topWhenRestored_ && &form == MainForm() && topWhenRestored_ != MainForm() &&
         topWhenRestored_->isVisible())
         topWhenRestored_->BringToFront();
@@ -277,6 +284,7 @@ void TApplication::RestoreProgram() {
         if (form != MainForm()) form->MakeVisible();
     for (TForm* form : order) form->raise();
     x11::TakePagerRequest(MainForm());  // the restoring click's request is the restore's own
+    x11::TakePress();                   // and so is its press
     topWhenRestored_ = order.back();
     order.back()->BringToFront();
 }

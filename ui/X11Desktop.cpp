@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 namespace x11 {
 namespace {
@@ -291,11 +292,15 @@ namespace {
 
 // Requests sent to the root window reach every client that selects the root's substructure. The
 // watch has a connection of its own: Qt's would take every frame's move for a change of the screens.
+// It also hears of every key and pointer button the player presses, wherever the press goes: the
+// X server reports raw device events to the root window even while the window manager holds a grab
+// (its own key bindings, its frames), which the program's windows never hear of.
 class PagerRequestWatch {
 public:
     explicit PagerRequestWatch(xcb_connection_t* c) : c_(c), activeWindow_(Atom(c, "_NET_ACTIVE_WINDOW")) {
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(c_, Root(c_), XCB_CW_EVENT_MASK, &mask);
+        WatchPresses();
         xcb_flush(c_);
         notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
@@ -305,15 +310,40 @@ public:
         xcb_disconnect(c_);
     }
     bool Take(xcb_window_t window) {
-        // A round trip: every request the server has passed on before now is read.
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-        Drain();
+        Sync();
         const bool asked = std::find(requested_.begin(), requested_.end(), window) != requested_.end();
         requested_.clear();
         return asked;
     }
+    std::optional<bool> TakePress() {
+        if (!inputOpcode_) return std::nullopt;
+        Sync();
+        return std::exchange(pressed_, false);
+    }
 
 private:
+    // Raw events during another client's grab come from version 2.1 of the input extension on.
+    void WatchPresses() {
+        const xcb_query_extension_reply_t* input = xcb_get_extension_data(c_, &xcb_input_id);
+        if (!input || !input->present) return;
+        std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&std::free)> version(
+            xcb_input_xi_query_version_reply(c_, xcb_input_xi_query_version(c_, 2, 2), nullptr), &std::free);
+        if (!version || version->major_version < 2 ||
+            (version->major_version == 2 && version->minor_version < 1))
+            return;
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t bits;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+        xcb_input_xi_select_events(c_, Root(c_), 1, &mask.head);
+        inputOpcode_ = input->major_opcode;
+    }
+    // A round trip: every event the server has sent before now is read.
+    void Sync() {
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        Drain();
+    }
     void Drain() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
             const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
@@ -321,12 +351,24 @@ private:
             if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && request->type == activeWindow_ &&
                 request->format == 32 && request->data.data32[0] == kFromPager)
                 requested_.push_back(request->window);
+            if ((event->response_type & 0x7f) == XCB_GE_GENERIC && IsPress(event)) pressed_ = true;
             std::free(event);
         }
+    }
+    bool IsPress(const xcb_generic_event_t* event) const {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (!inputOpcode_ || generic->extension != inputOpcode_) return false;
+        if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) return true;
+        // A key held down since before repeats without being pressed again.
+        return generic->event_type == XCB_INPUT_RAW_KEY_PRESS &&
+               !(reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event)->flags &
+                 XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT);
     }
 
     xcb_connection_t* c_;
     xcb_atom_t activeWindow_;
+    uint8_t inputOpcode_ = 0;
+    bool pressed_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<xcb_window_t> requested_;
 };
@@ -350,6 +392,8 @@ void StopWatchingPagerRequests() { pagerWatch.reset(); }
 bool TakePagerRequest(QWidget* window) {
     return window && pagerWatch && pagerWatch->Take(xcb_window_t(window->winId()));
 }
+
+std::optional<bool> TakePress() { return pagerWatch ? pagerWatch->TakePress() : std::nullopt; }
 
 bool PointerButtonDown() {
     xcb_connection_t* c = Connection();

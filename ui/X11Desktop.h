@@ -75,11 +75,16 @@ bool MoveAsPlayer(QWidget* window, QPoint clientPosition);
 bool Activate(QWidget* window);
 
 // From now on, notes every request a pager or taskbar sends the window manager to activate a
-// window (the click on a taskbar entry); the window manager's own activations send none.
+// window (the click on a taskbar entry; the window manager's own activations send none), and every
+// key and button the player presses.
 void WatchPagerRequests();
 void StopWatchingPagerRequests();
 // Whether a pager has asked for `window` since the last call (which forgets the requests).
 bool TakePagerRequest(QWidget* window);
+// Whether the player has pressed a key or a pointer button anywhere on the display since the last
+// call (which forgets the presses): also into the window manager's own key bindings and frames, which
+// the program's windows never hear of. Empty where the X server does not tell (no watch).
+std::optional<bool> TakePress();
 
 // Whether a pointer button is held down (the player drags something).
 bool PointerButtonDown();

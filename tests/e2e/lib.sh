@@ -214,7 +214,8 @@ e2e_openbox_ready() {
 }
 
 # Stock openbox behaviour, written out so that no user or system file changes it: the Clearlooks theme
-# (frame extents 1, 1, 20, 1), new windows always focused, click to focus and raise, Alt+F4 closes.
+# (frame extents 1, 1, 20, 1), new windows always focused, click to focus and raise, Alt+Tab goes to the
+# next window, Alt+F4 closes.
 e2e_write_openbox_rc() {
     cat >"$1" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -235,6 +236,7 @@ e2e_write_openbox_rc() {
   <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="A-Tab"><action name="NextWindow"/></keybind>
     <keybind key="A-space"><action name="ShowMenu"><menu>client-menu</menu></action></keybind>
   </keyboard>
   <mouse>

@@ -2,7 +2,8 @@
 # The program's one entry on a real taskbar: a click while a secondary window is active minimises the
 # program (every window vanishes) as a click while the main window is active does; the next click brings
 # every window back where it was, the window that was on top on top again with the keyboard, and a
-# click straight after that minimises the program again.
+# click straight after that minimises the program again. Right after a restore the player's own way to
+# the main menu (Alt+Tab, a click on it) gives it the keyboard for good.
 # tests/CMakeLists.txt makes one end-to-end test of each row below (E2E_WM, E2E_PANEL).
 #
 # row  window manager  panel        where the program's entry is (x y on the screen)
@@ -47,6 +48,11 @@ kovra_start
 click_at "$KOVRA_MAIN" 551 475
 fly=$(window_wait_viewable Fly) || e2e_die "Fly did not show"
 require "Fly is active" wait_active "$fly"
+# Aside, so that the main menu shows left of it.
+placed=$(window_geometry "$fly" | cut -d' ' -f1-2)
+drag_title "$fly" 120 0
+fly_moved() { [[ $(window_geometry "$fly" | cut -d' ' -f1-2) != "$placed" ]]; }
+require "Fly moves aside" e2e_poll "$E2E_WAIT_SECONDS" fly_moved
 left=$(window_geometry "$fly" | cut -d' ' -f1-2)
 read -r _ _ screenW screenH < <(window_geometry "$(xwininfo -root | awk '/Window id:/ {print $4}')")
 entryY=$([[ $entryEdge == top ]] && echo 12 || echo $((screenH - 15)))
@@ -76,6 +82,40 @@ check "Fly vanishes again" window_wait_hidden "$fly"
 entry_button
 check "and the next click brings both back" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
 check "Fly active once more" wait_active "$fly"
+stays_active() {  # ID: true when the window is active at every look for a second
+    local until=$(($(e2e_now_ms) + 1000))
+    while (($(e2e_now_ms) < until)); do
+        window_is_active "$1" || return 1
+        sleep 0.05
+    done
+}
+# Straight after a restore the player goes to the main menu, by the window manager's own key or by a
+# click on the part of it that Fly leaves free: the window manager's activations of the restore are
+# over, this one is the player's, and Fly stays beneath.
+#   how  what the player does
+while read -r how <&3; do
+    if [[ $how == click ]]; then
+        click_at "$fly" 1000 100  # right of the main menu, outside its buttons: on top again
+        require "Fly is active" wait_active "$fly"
+        entry_button
+        require "a click on the entry minimises the program" \
+            e2e_poll "$E2E_WAIT_SECONDS" window_iconic "$KOVRA_MAIN"
+        require "Fly vanishes" window_wait_hidden "$fly"
+        entry_button
+        require "the next click restores Fly" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
+        check "Fly, raised by a click before, comes back with the keyboard" wait_active "$fly"
+        click_at "$KOVRA_MAIN" 60 100  # left of Fly, outside every hot spot
+    else
+        xdotool key alt+Tab
+    fi
+    check "$how: the main menu has the keyboard" wait_active "$KOVRA_MAIN"
+    check "$how: and keeps it" stays_active "$KOVRA_MAIN"
+    check_eq "$how: Fly is not raised over it" "$fly $KOVRA_MAIN" \
+        "$(stacking_of "$KOVRA_MAIN" "$fly" | paste -sd ' ')"
+done 3<<'EOF'
+alt+Tab
+click
+EOF
 wmctrl -i -c "$fly"
 window_wait_hidden "$fly" || e2e_die "Fly did not close"
 click_at "$KOVRA_MAIN" 100 100  # a spot of the picture outside every hot spot
