@@ -192,6 +192,9 @@ x11::MotifHints WindowMotifHints(TBorderStyle style, TBorderIcons icons, bool ma
 QPoint TForm::FirstShowingPlace() {
     QMargins frame;
     if (borderStyle_ != bsNone) {
+        // A window shown before the start-up's probe of the frame went out sends it now.
+        if (TForm* main = CurrentFormHost()->MainForm(); main && main != this && main->isVisible())
+            x11::ProbeFrameExtents(WindowMotifHints(bsDialog, biSystemMenu, false), main);
         const auto extents = x11::FrameExtents(this);
         // Not known before the window manager has framed a first window:
         // centred by the client size now, and by the outer size once mapped.

@@ -135,20 +135,36 @@ std::string WindowManagerName() {
                        std::size_t(xcb_get_property_value_length(reply.get())));
 }
 
+// The probe window of ProbeFrameExtents while the window manager has not framed it yet; 0 when none.
+xcb_window_t probeInFlight = 0;
+
+// Reads the extents the window manager sets on `id` until they come, for at most `timeoutMs`.
+std::optional<QMargins> AwaitExtents(xcb_connection_t* c, xcb_window_t id, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+        if (const auto extents = ReadExtents(c, id)) return extents;
+        QThread::usleep(500);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
 std::optional<QMargins> FrameExtents(QWidget* window, int timeoutMs) {
     xcb_connection_t* c = Connection();
     if (!c) return std::nullopt;
     Learnt& learnt = Knowledge(c);
     if (learnt.extents) return learnt.extents;
-    // A window manager that does not offer the request never answers it: no wait.
-    if (!Supports("_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
+    // A window manager that does not offer the request never answers it; the probe's frame tells,
+    // soon after the start. A window shown before that waits for it: placed without the extents, it
+    // would show off by the title's height and then move.
+    if (!Supports("_NET_REQUEST_FRAME_EXTENTS")) {
+        if (!probeInFlight || timeoutMs <= 0) return std::nullopt;
+        const auto extents = AwaitExtents(c, probeInFlight, timeoutMs);
+        if (extents && !extents->isNull()) learnt.extents = extents;
+        return learnt.extents;
+    }
     const auto id = xcb_window_t(window->winId());
     SendToRoot(c, id, "_NET_REQUEST_FRAME_EXTENTS");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    do {
-        if (const auto extents = ReadExtents(c, id)) return learnt.extents = extents;
-        QThread::usleep(500);
-    } while (std::chrono::steady_clock::now() < deadline);
+    if (const auto extents = AwaitExtents(c, id, timeoutMs)) return learnt.extents = extents;
     return std::nullopt;
 }
 
@@ -181,7 +197,8 @@ void ForgetFrameExtents() {
 
 void ProbeFrameExtents(const MotifHints& hints, QWidget* cover) {
     xcb_connection_t* c = Connection();
-    if (!c || WindowManagerName().empty() || Knowledge(c).extents || Supports("_NET_REQUEST_FRAME_EXTENTS"))
+    if (!c || probeInFlight || WindowManagerName().empty() || Knowledge(c).extents ||
+        Supports("_NET_REQUEST_FRAME_EXTENTS"))
         return;
     const auto place = ClientPosition(cover);
     if (!place) return;
@@ -224,8 +241,10 @@ void ProbeFrameExtents(const MotifHints& hints, QWidget* cover) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, motifAtom, motifAtom, 32, 5, motif);
     xcb_map_window(c, probe);
     xcb_flush(c);
+    probeInFlight = probe;
 
-    // Looked at between events, never waited for; withdrawn once framed or after a while.
+    // Looked at between events (a window shown meanwhile waits for it); withdrawn once framed or
+    // after a while.
     constexpr int kLookMs = 10, kLooks = 200;
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, probe, looks = 0]() mutable {
@@ -233,6 +252,7 @@ void ProbeFrameExtents(const MotifHints& hints, QWidget* cover) {
         const auto extents = c ? ReadExtents(c, probe) : std::nullopt;
         if (!c || (!extents && ++looks < kLooks)) return;
         if (extents && !extents->isNull() && !Knowledge(c).extents) Knowledge(c).extents = extents;
+        if (probeInFlight == probe) probeInFlight = 0;
         xcb_destroy_window(c, probe);
         xcb_flush(c);
         timer->stop();

@@ -26,8 +26,9 @@ std::string WindowManagerName();
 // The frame the window manager gives a framed window. Every dialog frame of
 // the program is the same, so the extents are learnt once and reused: asked
 // for before the first mapping where the window manager answers that request
-// (a bounded wait), otherwise read from the first framed window it has mapped.
-// Empty while they are not known.
+// (a bounded wait), otherwise read from the probe window of ProbeFrameExtents
+// (waited for, bounded, while it is not framed yet) or the first framed window
+// it has mapped. Empty while they are not known.
 std::optional<QMargins> FrameExtents(QWidget* window, int timeoutMs = 150);
 // The extents the window manager has set on this window; empty before it has framed it.
 std::optional<QMargins> OwnFrameExtents(QWidget* window);
@@ -60,7 +61,7 @@ void SetMotifHints(QWidget* window, const MotifHints& hints);
 // below the mapped `cover`, inside its corner away from the pointer, off the
 // taskbar and the pager, never focused, and withdrawn once framed: the first
 // framed window then shows at its place. Returns at once; does nothing where
-// the extents are known or asked for at each mapping.
+// the extents are known or asked for at each mapping, or while a probe is out.
 void ProbeFrameExtents(const MotifHints& hints, QWidget* cover);
 
 // Moves a mapped window's client area to `clientPosition` (logical pixels) as the player's

@@ -236,5 +236,60 @@ xdotool click 1
 check_eq "alt+F7 does not move it" "$home" "$(settled_pos "$KOVRA_MAIN")"
 
 check "the program still runs" kovra_running
+read -r mainX mainY < <(client_pos "$KOVRA_MAIN")
+read -r mainFrameX mainFrameY mainFrameW mainFrameH < <(window_frame_geometry "$KOVRA_MAIN")
 kovra_stop
+
+# ---------------------------------------------------------------------------------------------------
+# At 1024x768 Fly's frame lies at the screen's top edge whether its height is known or not.
+if [[ $wm == kwin ]] && ((screenH > 768)); then
+    e2e_section "a window opened at once after the start shows at its place"
+    # KWin tells the frame of a mapped window only; the program learns it from a window of its own just
+    # after the main menu's first frame. A click that comes sooner must not make Fly show off by the
+    # title's height and then jump. KWin is held still from the main menu's mapping until after the
+    # click (as a busy desktop is slow), so that the click surely comes first.
+    read -r sx sy <<<"${sphere[Fly]}"
+    xdotool mousemove $((mainX + sx)) $((mainY + sy))
+    apart_from_last_press
+    exec 4< <(tail -n0 -F "$E2E_XEV_LOG" 2>/dev/null)
+    QT_QPA_PLATFORM=xcb "$KOVRA" >"$E2E_TMP/kovra.early.log" 2>&1 &
+    KOVRA_PID=$!
+    echo "$KOVRA_PID" >>"$E2E_TMP/pids"
+    # Until the main menu's frame is mapped (KWin maps a frame at 0,0 first) and at its place.
+    declare -A mappedFrames=()
+    mainFrame= kind=
+    while read -r -t "$E2E_WAIT_SECONDS" line <&4; do
+        if [[ $line == *" event, "* ]]; then
+            kind=${line%% *}
+            continue
+        fi
+        [[ $line =~ window\ (0x[0-9a-f]+) ]] || continue
+        [[ $kind != MapNotify ]] || mappedFrames[${BASH_REMATCH[1]}]=1
+        if [[ $kind == ConfigureNotify &&
+            $line == *"($mainFrameX,$mainFrameY), width $mainFrameW, height $mainFrameH"* ]]; then
+            mainFrame=${BASH_REMATCH[1]}
+        fi
+        [[ -z $mainFrame || -z ${mappedFrames[$mainFrame]:-} ]] || break
+    done
+    kill -STOP "$E2E_WM_PID"
+    exec 4<&-
+    xdotool click 1
+    sleep 0.02
+    kill -CONT "$E2E_WM_PID"
+    fly=$(window_wait_viewable Fly) || e2e_die "Fly did not show after an early click"
+    e2e_poll "$E2E_WAIT_SECONDS" e2e_quiet window_frame_extents "$fly" || true
+    frame=$(window_frame "$fly")
+    framePlace=$(settled_pos "$frame")
+    read -r left right top bottom < <(window_frame_extents "$fly")
+    read -r _ _ cw ch < <(window_geometry "$fly")
+    close_window "$fly" || e2e_fail "Fly hidden by a close"
+    positions=$(frame_positions_while_mapped "$frame" | paste -sd ',')
+    e2e_log "early Fly frame positions while mapped: $positions"
+    placed=${positions#*,}
+    [[ $positions == *,* ]] || placed=$positions
+    check_eq "Fly was placed once, at its place, and stayed there" "$framePlace" "$placed"
+    check_eq "at the frame centred by its outer size" \
+        "$(centred "$screenW" $((cw + left + right))) $(centred "$screenH" $((ch + top + bottom)))" "$framePlace"
+    kovra_stop
+fi
 e2e_finish

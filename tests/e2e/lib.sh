@@ -98,6 +98,7 @@ e2e_start_wm() {
         mutter) mutter --x11 --replace --sm-disable >"$dir/wm.log" 2>&1 & ;;
     esac
     E2E_WM_PID=$!
+    export E2E_WM_PID  # a test may hold the window manager still a moment
     case $wm in xfwm4) E2E_WM_NAME=Xfwm4 ;; kwin) E2E_WM_NAME=KWin ;; mutter) E2E_WM_NAME=Mutter ;; esac
     if ! e2e_poll "$((E2E_WAIT_SECONDS * 2))" e2e_wm_ready; then
         cat "$dir/wm.log" >&2 || true
