@@ -178,6 +178,40 @@ check_eq "Fly comes back where it was" "$left" "$(client_pos "$fly")"
 check "Fly is active again" wait_active "$fly"
 check_eq "Fly lies above the main window" "$KOVRA_MAIN $fly" "$(stacking_of "$KOVRA_MAIN" "$fly" | paste -sd ' ')"
 one_taskbar_entry "after restoring"
+stays_active() {  # ID [MS]: true when the window is active at every look for MS (a second)
+    local until=$(($(e2e_now_ms) + ${2:-1000}))
+    while (($(e2e_now_ms) < until)); do
+        window_is_active "$1" || return 1
+        sleep 0.05
+    done
+}
+# Right after the restore the player goes to the main menu, by the window manager's key or by a click
+# on the part that Fly, left partly off the screen, leaves free: it keeps the keyboard, Fly stays below.
+# Alt+Tab goes from window to window under openbox and xfwm4; mutter's goes to another application,
+# and KWin's needs its shortcut service, which this desktop does not run.
+ways=(click)
+[[ $wm != openbox && $wm != xfwm4 ]] || ways=(alt+Tab click)
+for how in "${ways[@]}"; do
+    if [[ $how == click ]]; then
+        xdotool windowactivate "$fly" 2>/dev/null || true
+        require "Fly is active" wait_active "$fly"
+        xdotool windowminimize "$KOVRA_MAIN"
+        require "minimised again" e2e_poll "$E2E_WAIT_SECONDS" window_iconic "$KOVRA_MAIN"
+        wmctrl -i -a "$KOVRA_MAIN"
+        require "Fly back on top" e2e_poll "$E2E_WAIT_SECONDS" window_is_active "$fly"
+        # mutter does not focus a window clicked within a moment of the restore
+        require "and keeps the keyboard" stays_active "$fly" 500
+        click_at "$KOVRA_MAIN" 1000 100  # right of Fly, outside every hot spot
+    else
+        xdotool key alt+Tab
+    fi
+    check "$how after a restore: the main menu has the keyboard" wait_active "$KOVRA_MAIN" 3
+    check "$how after a restore: and keeps it" stays_active "$KOVRA_MAIN"
+    check_eq "$how after a restore: Fly stays below" "$fly $KOVRA_MAIN" \
+        "$(stacking_of "$KOVRA_MAIN" "$fly" | paste -sd ' ')"
+done
+xdotool windowactivate "$fly" 2>/dev/null || true
+require "Fly is active for what follows" wait_active "$fly"
 
 # ---------------------------------------------------------------------------------------------------
 e2e_section "the keyboard goes to the window beneath the one that closes"
