@@ -42,8 +42,7 @@ public:
 // Tells of every key or button the player presses in one of the program's windows.
 class InputWatch : public QObject {
 public:
-    InputWatch(QObject* owner, std::function<void()> pressed)
-        : QObject(owner), pressed_(std::move(pressed)) {}
+    InputWatch(QObject* owner, std::function<void()> pressed) : QObject(owner), pressed_(std::move(pressed)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) pressed_();
         return QObject::eventFilter(watched, event);

@@ -291,7 +291,7 @@ if [[ $wm == kwin ]] && ((screenH > 768)); then
     echo "$KOVRA_PID" >>"$E2E_TMP/pids"
     # Until the main menu's frame is mapped (KWin maps a frame at 0,0 first) and at its place.
     declare -A mappedFrames=()
-    mainFrame= kind=
+    mainFrame='' kind=''
     while read -r -t "$E2E_WAIT_SECONDS" line <&4; do
         if [[ $line == *" event, "* ]]; then
             kind=${line%% *}
