@@ -438,9 +438,11 @@ root_window_list() {
 
 # taskbar_entries: the managed client windows a taskbar shows (no _NET_WM_STATE_SKIP_TASKBAR), one a line.
 taskbar_entries() {
-    local id
+    local id state
     for id in $(root_window_list _NET_CLIENT_LIST); do
-        window_skips_taskbar "$id" || echo "$id"
+        # A window destroyed since the list was read (KWin's frame probe lives for a moment) is no entry.
+        state=$(xprop -id "$id" -notype _NET_WM_STATE 2>/dev/null) || continue
+        [[ $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] || echo "$id"
     done
 }
 
