@@ -416,6 +416,9 @@ window_frame() {
 
 window_frame_geometry() { window_geometry "$(window_frame "$1")"; }
 
+# screen_size: "WIDTH HEIGHT" of the root window.
+screen_size() { window_geometry "$(xwininfo -root | awk '/Window id:/ {print $4}')" | cut -d' ' -f3-; }
+
 # window_frame_extents ID: "LEFT RIGHT TOP BOTTOM" from _NET_FRAME_EXTENTS.
 window_frame_extents() {
     xprop -id "$1" -notype _NET_FRAME_EXTENTS | awk -F'= ' '/=/ {gsub(/,/, ""); print $2}'
@@ -523,11 +526,18 @@ drag_at() {
     xdotool mouseup 1
 }
 
-# drag_title ID DX DY: drags a framed window by its title bar, the way a player moves it.
+# drag_title ID DX DY [GRAB]: drags a framed window by its title bar, the way a player moves it. The
+# pointer takes hold at GRAB of the frame's width (a fraction N/D, 1/3 unless given), and never nearer
+# than 10 pixels to the screen's right edge: a press off the screen would hold nothing.
 drag_title() {
-    local fx fy fw
+    local grab=${4:-1/3} fx fy fw screenW
+    [[ $grab =~ ^[0-9]+/[1-9][0-9]*$ ]] || e2e_die "drag_title: grab point '$grab' is not a fraction N/D"
     read -r fx fy fw _ < <(window_frame_geometry "$1")
-    local x=$((fx + fw / 3)) y=$((fy + 10))
+    read -r screenW _ < <(screen_size)
+    # The fraction is spliced in as written, so that it reads (fw * N) / D; as a variable it would be N / D.
+    # shellcheck disable=SC2004
+    local x=$((fx + fw * $grab)) y=$((fy + 10))
+    ((x < screenW - 10)) || x=$((screenW - 10))
     xdotool mousemove "$x" "$y"
     apart_from_last_press
     xdotool mousedown 1

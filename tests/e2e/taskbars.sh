@@ -48,7 +48,7 @@ click_at "$KOVRA_MAIN" 551 475
 fly=$(window_wait_viewable Fly) || e2e_die "Fly did not show"
 require "Fly is active" wait_active "$fly"
 left=$(window_geometry "$fly" | cut -d' ' -f1-2)
-read -r _ _ screenW screenH < <(window_geometry "$(xwininfo -root | awk '/Window id:/ {print $4}')")
+read -r _ screenH < <(screen_size)
 entryY=$([[ $entryEdge == top ]] && echo 12 || echo $((screenH - 15)))
 entry_button() {
     xdotool mousemove "$entryX" "$entryY"
