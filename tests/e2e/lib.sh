@@ -62,9 +62,9 @@ e2e_exit_on_signals() {
 e2e_desktop_start() {
     local wm=${2:-openbox}
     e2e_start_xvfb "$1" "$E2E_TMP"
-    mkdir -m 700 "$E2E_TMP/xdg-runtime"
-    export XDG_RUNTIME_DIR="$E2E_TMP/xdg-runtime" XDG_CONFIG_HOME="$E2E_TMP/xdg-config" \
-        XDG_CACHE_HOME="$E2E_TMP/xdg-cache" XDG_DATA_HOME="$E2E_TMP/xdg-data"
+    e2e_runtime_dir "$E2E_TMP/xdg-runtime"
+    export XDG_CONFIG_HOME="$E2E_TMP/xdg-config" XDG_CACHE_HOME="$E2E_TMP/xdg-cache" \
+        XDG_DATA_HOME="$E2E_TMP/xdg-data"
     unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR WAYLAND_DISPLAY
     case $wm in
         openbox) e2e_start_openbox "$E2E_TMP" ;;
@@ -78,19 +78,37 @@ e2e_desktop_start() {
 e2e_desktop_stop() {
     e2e_stop_pid "$E2E_OPENBOX_PID"
     e2e_stop_pid "${E2E_WM_PID:-}"
-    [[ -z ${E2E_DBUS_PID:-} ]] || kill "$E2E_DBUS_PID" 2>/dev/null || true
+    e2e_session_bus_stop
     e2e_stop_pid "$E2E_XVFB_PID"
+}
+
+# e2e_runtime_dir DIR: a new private runtime folder (XDG_RUNTIME_DIR), readable by its owner only.
+e2e_runtime_dir() {
+    mkdir -m 700 "$1"
+    export XDG_RUNTIME_DIR=$1
+}
+
+# e2e_session_bus [FOR]: a session bus of the test's own, so that nothing the test starts talks to the
+# machine's; exports DBUS_SESSION_BUS_ADDRESS and sets E2E_DBUS_PID.
+e2e_session_bus() {
+    local bus
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || e2e_die "no session bus${1:+ for $1}"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 <<<"$bus")
+    E2E_DBUS_PID=$(sed -n 2p <<<"$bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# e2e_session_bus_stop: ends the bus of e2e_session_bus, if one runs (it forked away: no child to reap).
+e2e_session_bus_stop() {
+    [[ -z ${E2E_DBUS_PID:-} ]] || kill "$E2E_DBUS_PID" 2>/dev/null || true
 }
 
 # e2e_start_wm WM DIR: xfwm4, KWin or mutter with a session bus of its own (each of them wants one);
 # sets E2E_WM_PID and E2E_DBUS_PID.
 e2e_start_wm() {
-    local wm=$1 dir=$2 bus
+    local wm=$1 dir=$2
     mkdir -p "$dir/xdg-config" "$dir/xdg-cache" "$dir/xdg-data"
-    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || e2e_die "no session bus for $wm"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 <<<"$bus")
-    E2E_DBUS_PID=$(sed -n 2p <<<"$bus")
-    export DBUS_SESSION_BUS_ADDRESS
+    e2e_session_bus "$wm"
     # KWin draws no frame without kwin-style-breeze; compositing off keeps it light on Xvfb.
     case $wm in
         xfwm4) xfwm4 --replace >"$dir/wm.log" 2>&1 & ;;
