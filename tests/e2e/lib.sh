@@ -117,42 +117,68 @@ e2e_start_wm() {
     esac
     E2E_WM_PID=$!
     case $wm in xfwm4) E2E_WM_NAME=Xfwm4 ;; kwin) E2E_WM_NAME=KWin ;; mutter) E2E_WM_NAME=Mutter ;; esac
-    if ! e2e_poll "$((E2E_WAIT_SECONDS * 2))" e2e_wm_ready; then
-        cat "$dir/wm.log" >&2 || true
-        e2e_die "$wm did not take over $DISPLAY"
-    fi
+    e2e_wait_started "$((E2E_WAIT_SECONDS * 2))" "$dir/wm.log" "$wm did not take over $DISPLAY" e2e_wm_ready
 }
 
 # The window manager named E2E_WM_NAME runs and lists what the tests rely on.
 e2e_wm_ready() {
     e2e_pid_running "$E2E_WM_PID" || e2e_die "the window manager exited at start (see its log above)"
-    local check
-    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
-    [[ -n $check ]] || return 1
-    xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q "= \"$E2E_WM_NAME\"\$" || return 1
+    e2e_wm_named "$E2E_WM_NAME" || return 1
     xprop -root -notype _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW
 }
 
+# e2e_wm_check_window: the id of the window by which a window manager says it runs
+# (_NET_SUPPORTING_WM_CHECK); prints nothing while there is none.
+e2e_wm_check_window() {
+    xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}'
+}
+
+# e2e_wm_named NAME: a window manager runs that calls itself NAME.
+e2e_wm_named() {
+    local check
+    check=$(e2e_wm_check_window)
+    [[ -n $check ]] || return 1
+    xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q "= \"$1\"\$"
+}
+
+# e2e_wait_started SECONDS LOG MESSAGE COMMAND...: waits as e2e_poll does for a server just started to
+# be ready; when it is not in time, shows the server's LOG and dies with MESSAGE.
+e2e_wait_started() {
+    local seconds=$1 log=$2 message=$3
+    shift 3
+    e2e_poll "$seconds" "$@" && return 0
+    cat "$log" >&2 || true
+    e2e_die "$message"
+}
+
 # The window manager of a test: a "# wm: NAME" line in the script, else $E2E_WM, else openbox.
-e2e_wm_of() {  # SCRIPT
+e2e_wm_of() { e2e_script_setting "$1" wm '[a-z0-9]+' "${E2E_WM:-openbox}"; }  # SCRIPT
+
+# The screen size of a test: a "# screen: WxHxD" line in the script, else $E2E_SCREEN, else 1024x768x24.
+e2e_screen_of() { e2e_script_setting "$1" screen '[0-9]+x[0-9]+x[0-9]+' "${E2E_SCREEN:-1024x768x24}"; }  # SCRIPT
+
+# e2e_script_setting SCRIPT KEY VALUE DEFAULT: the value of the first "# KEY: VALUE" line of the script
+# whose value matches the extended regular expression VALUE, else DEFAULT.
+e2e_script_setting() {
     local line
-    line=$(grep -m1 -E '^#[[:space:]]*wm:[[:space:]]*[a-z0-9]+[[:space:]]*$' "$1" || true)
+    line=$(grep -m1 -E "^#[[:space:]]*$2:[[:space:]]*$3[[:space:]]*\$" "$1" || true)
     if [[ -n $line ]]; then
         echo "${line##*:}" | tr -d '[:space:]'
     else
-        echo "${E2E_WM:-openbox}"
+        echo "$4"
     fi
 }
 
-# The screen size of a test: a "# screen: WxHxD" line in the script, else $E2E_SCREEN, else 1024x768x24.
-e2e_screen_of() {  # SCRIPT
-    local line
-    line=$(grep -m1 -E '^#[[:space:]]*screen:[[:space:]]*[0-9]+x[0-9]+x[0-9]+[[:space:]]*$' "$1" || true)
-    if [[ -n $line ]]; then
-        echo "${line##*:}" | tr -d '[:space:]'
-    else
-        echo "${E2E_SCREEN:-1024x768x24}"
-    fi
+# e2e_table_row SCRIPT FIRST SECOND: the words after FIRST and SECOND on the "# row: FIRST SECOND ..." line
+# of a table script (tests/CMakeLists.txt makes a test of each such row); fails when there is no such row.
+e2e_table_row() {
+    awk -v first="$2" -v second="$3" '
+        $1 == "#" && $2 == "row:" && $3 == first && $4 == second {
+            for (i = 5; i <= NF; i++) printf "%s%s", $i, (i < NF ? " " : "\n")
+            found = 1
+            exit
+        }
+        END { exit !found }' "$1"
 }
 
 # e2e_stop_pid PID: ends one process that this shell started, politely first.
@@ -188,16 +214,12 @@ e2e_start_xvfb() {
     : >"$fdFile"
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdFile" >"$dir/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
-    if ! e2e_poll "$E2E_WAIT_SECONDS" e2e_display_number_written "$fdFile"; then
-        cat "$dir/xvfb.log" >&2 || true
-        e2e_die "Xvfb did not report a display number within ${E2E_WAIT_SECONDS}s"
-    fi
+    e2e_wait_started "$E2E_WAIT_SECONDS" "$dir/xvfb.log" \
+        "Xvfb did not report a display number within ${E2E_WAIT_SECONDS}s" e2e_display_number_written "$fdFile"
     DISPLAY=":$(head -n1 "$fdFile" | tr -d '[:space:]')"
     export DISPLAY
-    if ! e2e_poll "$E2E_WAIT_SECONDS" e2e_display_answers; then
-        cat "$dir/xvfb.log" >&2 || true
-        e2e_die "Xvfb on $DISPLAY does not answer xprop -root"
-    fi
+    e2e_wait_started "$E2E_WAIT_SECONDS" "$dir/xvfb.log" "Xvfb on $DISPLAY does not answer xprop -root" \
+        e2e_display_answers
 }
 
 e2e_display_number_written() {
@@ -217,18 +239,13 @@ e2e_start_openbox() {
     XDG_CONFIG_HOME="$config" XDG_CONFIG_DIRS="$config" XDG_CACHE_HOME="$dir/xdg-cache" \
         XDG_DATA_HOME="$dir/xdg-data" openbox --config-file "$config/openbox/rc.xml" >"$dir/openbox.log" 2>&1 &
     E2E_OPENBOX_PID=$!
-    if ! e2e_poll "$E2E_WAIT_SECONDS" e2e_openbox_ready; then
-        cat "$dir/openbox.log" >&2 || true
-        e2e_die "openbox did not take over $DISPLAY within ${E2E_WAIT_SECONDS}s"
-    fi
+    e2e_wait_started "$E2E_WAIT_SECONDS" "$dir/openbox.log" \
+        "openbox did not take over $DISPLAY within ${E2E_WAIT_SECONDS}s" e2e_openbox_ready
 }
 
 e2e_openbox_ready() {
     e2e_pid_running "$E2E_OPENBOX_PID" || e2e_die "openbox exited at start (see its log above)"
-    local check
-    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
-    [[ -n $check ]] || return 1
-    xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q '= "Openbox"$'
+    e2e_wm_named Openbox
 }
 
 # Stock openbox behaviour, written out so that no user or system file changes it: the Clearlooks theme

@@ -31,9 +31,9 @@ source "$here/lib.sh"
 
 compositor=${E2E_COMPOSITOR:-weston}
 session=${E2E_SESSION:-xwayland}
-read -r platform ending < <(awk -v c="$compositor" -v s="$session" \
-    '$1 == "#" && $2 == "row:" && $3 == c && $4 == s {print $5, $6}' "${BASH_SOURCE[0]}")
-[[ -n ${ending:-} ]] || e2e_die "no row for $compositor with session $session"
+row=$(e2e_table_row "${BASH_SOURCE[0]}" "$compositor" "$session") ||
+    e2e_die "no row for $compositor with session $session"
+read -r platform ending <<<"$row"
 e2e_section "$compositor, $session: expected on $platform, ended by $ending"
 
 if ! command -v "$compositor" >/dev/null; then
@@ -124,9 +124,7 @@ xwayland_display_logged() {
 # Xwayland answers and the compositor's X window manager has taken it over.
 xwayland_managed() {
     compositor_running
-    local check
-    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
-    [[ -n $check ]]
+    [[ -n $(e2e_wm_check_window) ]]
 }
 
 start_compositor() {
