@@ -181,6 +181,17 @@ e2e_table_row() {
         END { exit !found }' "$1"
 }
 
+# pids_whose_command_line GREP_OPTION... PATTERN: the ids of the machine's processes whose command line
+# (its words joined by blanks) matches PATTERN as grep's options say (-F a fixed text, -i in any case), one
+# a line; alive or not yet reaped, whatever they are doing.
+pids_whose_command_line() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -q "$@" && echo "${proc#/proc/}"
+    done
+    return 0
+}
+
 # e2e_stop_pid PID: ends one process that this shell started, politely first.
 e2e_stop_pid() {
     local pid=$1
