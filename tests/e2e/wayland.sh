@@ -31,9 +31,9 @@ source "$here/lib.sh"
 
 compositor=${E2E_COMPOSITOR:-weston}
 session=${E2E_SESSION:-xwayland}
-read -r platform ending < <(awk -v c="$compositor" -v s="$session" \
-    '$1 == "#" && $2 == "row:" && $3 == c && $4 == s {print $5, $6}' "${BASH_SOURCE[0]}")
-[[ -n ${ending:-} ]] || e2e_die "no row for $compositor with session $session"
+row=$(e2e_table_row "${BASH_SOURCE[0]}" "$compositor" "$session") ||
+    e2e_die "no row for $compositor with session $session"
+read -r platform ending <<<"$row"
 e2e_section "$compositor, $session: expected on $platform, ended by $ending"
 
 if ! command -v "$compositor" >/dev/null; then
@@ -57,11 +57,10 @@ mkdir -p "$runDir"
 
 # The session is the compositor's alone: nothing of the runner's Xvfb, and a private runtime folder.
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM WAYLAND_SOCKET
-export XDG_RUNTIME_DIR="$E2E_TMP/wl-runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+e2e_runtime_dir "$E2E_TMP/wl-runtime"
 compositorLog="$E2E_TMP/compositor.log"
 compositorPid=
-busPid=
+E2E_DBUS_PID=
 KOVRA_PID=
 
 stop_session() {
@@ -74,7 +73,7 @@ stop_session() {
         # Xwayland and the shell's helpers normally end with their compositor; whatever is left, ends now.
         for pid in $children; do kill -TERM "$pid" 2>/dev/null || true; done
     fi
-    [[ -z $busPid ]] || kill "$busPid" 2>/dev/null || true
+    e2e_session_bus_stop
     if ((rc != 0)) && [[ -s $compositorLog ]]; then
         echo "--- compositor log (last lines)" >&2
         tail -n 20 "$compositorLog" >&2
@@ -86,15 +85,6 @@ e2e_exit_on_signals
 
 # ---------------------------------------------------------------------------------------------------
 # The compositor
-
-# A session bus of the session's own: the program and mutter talk to it, never to the one of the machine.
-start_bus() {
-    local bus
-    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || e2e_die "no session bus"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 <<<"$bus")
-    busPid=$(sed -n 2p <<<"$bus")
-    export DBUS_SESSION_BUS_ADDRESS
-}
 
 start_weston() {
     local -a args=(--backend=headless-backend.so "--width=$screenW" "--height=$screenH" "--socket=$socket"
@@ -134,13 +124,11 @@ xwayland_display_logged() {
 # Xwayland answers and the compositor's X window manager has taken it over.
 xwayland_managed() {
     compositor_running
-    local check
-    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
-    [[ -n $check ]]
+    [[ -n $(e2e_wm_check_window) ]]
 }
 
 start_compositor() {
-    start_bus
+    e2e_session_bus "$compositor"  # the program and mutter talk to it, never to the machine's
     "start_$compositor"
     e2e_poll "$((E2E_WAIT_SECONDS * 2))" wayland_socket_there || e2e_die "$compositor made no socket $socket"
     [[ $withX == yes ]] || return 0
