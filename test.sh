@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite:
-# unit, print, install and end-to-end tests through ctest, then the unit tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer with a bounded fuzzing
-# run of the picture decoders, then a start-to-quit run under valgrind.
+# Installs what is missing, builds everything and runs the whole test suite
+# through ctest: unit, layer, print, wine, install and end-to-end tests, the
+# unit tests under AddressSanitizer and UndefinedBehaviorSanitizer with a
+# bounded fuzzing run of the picture decoders, and a start-to-quit run under
+# valgrind. Most of them wait on servers rather than compute, and each has
+# its own display, scheduler or prefix: they run side by side.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/tools/setup.sh"
-ninja -C "$root/build"
-(cd "$root/build" && ctest --output-on-failure --timeout 600 -j4)
-"$root/tools/sanitize.sh"
-"$root/tools/valgrind-run.sh" "$root/build/kovra"
+# The program and its sanitizer build are built side by side: neither keeps every processor busy alone.
+"$root/tools/sanitize.sh" build &
+sanitizeBuild=$!
+ninja -C "$root/build" || {
+    wait "$sanitizeBuild" || true
+    exit 1
+}
+wait "$sanitizeBuild"
+jobs=$(nproc)
+((jobs >= 4)) || jobs=4
+(cd "$root/build" && ctest --output-on-failure --timeout 1800 -j"$jobs")
 echo "test.sh: all tests passed"

@@ -4,6 +4,8 @@
 # unit tests on Qt's offscreen platform, then fuzzes the picture decoding path
 # for a bounded time on a fresh copy of the seed corpus. Quiet on success; on
 # failure it prints the log of the step that failed and exits non-zero.
+#   sanitize.sh [STAGE]   build, unit, print, fuzz, or all of them in turn (the
+#                         default); ctest runs the stages side by side after build
 #   KOVRA_FUZZ_SECONDS  total fuzzing time (default 60; 0 skips fuzzing)
 #   KOVRA_ASAN_DIR      build folder (default <repo>/build-asan)
 #   KOVRA_GTEST_FILTER  a --gtest_filter for the unit tests (default all)
@@ -13,6 +15,14 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build=${KOVRA_ASAN_DIR:-$root/build-asan}
 fuzzSeconds=${KOVRA_FUZZ_SECONDS:-60}
+stage=${1:-all}
+case $stage in
+    build | unit | print | fuzz | all) ;;
+    *)
+        echo "sanitize: unknown stage '$stage' (build, unit, print, fuzz or all)" >&2
+        exit 2
+        ;;
+esac
 [[ $fuzzSeconds =~ ^[0-9]+$ ]] || {
     echo "sanitize: KOVRA_FUZZ_SECONDS must be a whole number of seconds, not '$fuzzSeconds'" >&2
     exit 2
@@ -43,38 +53,48 @@ step() {
 
 # --- Build --------------------------------------------------------------------------------------
 
-# A folder configured with another compiler cannot switch to clang: start it afresh.
-if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
-    rm -rf "$build"
-fi
-
 configure() {
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
         -DKOVRA_TESTS=ON -DKOVRA_TOOLS=OFF -DKOVRA_BENCH=OFF -DKOVRA_FUZZ=ON \
-        -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
+        -DKOVRA_SANITIZE_CHECKS=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
 }
-# Test discovery at build time would run the instrumented binary inside ninja; at test time it
-# stays out of the way, and this script runs the binary itself anyway.
-step "configuring $build" configure
-step "building" ninja -C "$build" kovra_unit_tests kovra_launch_probe kovra_fuzz_picture
+build_stage() {
+    # A folder configured with another compiler cannot switch to clang: start it afresh.
+    if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+        rm -rf "$build"
+    fi
+    # Test discovery at build time would run the instrumented binary inside ninja; at test time it
+    # stays out of the way, and this script runs the binary itself anyway.
+    step "configuring $build" configure
+    step "building" ninja -C "$build" kovra_unit_tests kovra_launch_probe kovra_fuzz_picture
+    summary+=("built in $build")
+}
 
 # --- Sanitizer settings -------------------------------------------------------------------------
 
-symbolizer=$(command -v llvm-symbolizer || true)
-export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=0:halt_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:report_error_type=1"
-[[ -z $symbolizer ]] || export ASAN_SYMBOLIZER_PATH="$symbolizer"
-export QT_QPA_PLATFORM=offscreen
-unset DISPLAY WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR="$tmp/xdg-runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+sanitizer_settings() {
+    [[ -x $build/tests/kovra_unit_tests && -x $build/kovra_fuzz_picture ]] || {
+        echo "sanitize: nothing is built in $build yet (run: tools/sanitize.sh build)" >&2
+        exit 1
+    }
+    local symbolizer
+    symbolizer=$(command -v llvm-symbolizer || true)
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=0:halt_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:report_error_type=1"
+    [[ -z $symbolizer ]] || export ASAN_SYMBOLIZER_PATH="$symbolizer"
+    export QT_QPA_PLATFORM=offscreen
+    unset DISPLAY WAYLAND_DISPLAY
+    export XDG_RUNTIME_DIR="$tmp/xdg-runtime"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+}
 
 # Any sanitizer report in a log, also one from a child process whose exit code nobody checks.
 sanitizer_clean() {
     ! grep -qE '^==[0-9]+==ERROR: |runtime error: |^SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' "$1"
 }
+passed_in_log() { sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$log"; }
 
 # --- Unit tests ---------------------------------------------------------------------------------
 
@@ -83,24 +103,32 @@ unit_tests() {
     [[ -z ${KOVRA_GTEST_FILTER:-} ]] || filter=(--gtest_filter="$KOVRA_GTEST_FILTER")
     (cd "$build/tests" && ./kovra_unit_tests --gtest_brief=1 "${filter[@]}") && sanitizer_clean "$log"
 }
-step "unit tests under ASan+UBSan" unit_tests
-unitSummary=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$log")
+unit_stage() {
+    step "unit tests under ASan+UBSan" unit_tests
+    summary+=("$(passed_in_log) unit tests")
+}
 
 # The printing tests that the plain run skips, against a private print scheduler.
 print_tests() {
     (cd "$build/tests" && "$root/tests/cups/with_cupsd.sh" ./kovra_unit_tests --gtest_brief=1 --gtest_filter='Print*') &&
         sanitizer_clean "$log"
 }
-if [[ -z ${KOVRA_GTEST_FILTER:-} && -x $root/tests/cups/with_cupsd.sh ]] && command -v cupsd >/dev/null; then
+print_stage() {
+    if [[ -n ${KOVRA_GTEST_FILTER:-} ]] || ! command -v cupsd >/dev/null; then
+        summary+=("printing tests skipped")
+        return
+    fi
     step "printing tests under ASan+UBSan" print_tests
-    printSummary=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$log")
-    unitSummary="$unitSummary + $printSummary printing"
-fi
+    summary+=("$(passed_in_log) printing tests")
+}
 
 # --- Fuzzing ------------------------------------------------------------------------------------
 
-fuzzSummary="fuzzing skipped"
-if ((fuzzSeconds > 0)); then
+fuzz_stage() {
+    if ((fuzzSeconds == 0)); then
+        summary+=("fuzzing skipped")
+        return
+    fi
     corpus="$tmp/corpus"
     artifacts="$build/fuzz-artifacts"
     mkdir -p "$corpus" "$artifacts"
@@ -113,8 +141,16 @@ if ((fuzzSeconds > 0)); then
             -artifact_prefix="$artifacts/" -print_final_stats=1 && sanitizer_clean "$log"
     }
     step "fuzzing the picture decoders for ${fuzzSeconds}s (crash inputs in $artifacts)" fuzz
+    local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
-    fuzzSummary="fuzzer ${runs:-?} inputs in ${fuzzSeconds}s, clean"
-fi
+    summary+=("fuzzer ${runs:-?} inputs in ${fuzzSeconds}s, clean")
+}
 
-echo "sanitize: ok (${unitSummary:-?} unit tests; $fuzzSummary)"
+summary=()
+[[ $stage != build && $stage != all ]] || build_stage
+[[ $stage == build ]] || sanitizer_settings
+[[ $stage != unit && $stage != all ]] || unit_stage
+[[ $stage != print && $stage != all ]] || print_stage
+[[ $stage != fuzz && $stage != all ]] || fuzz_stage
+printf -v joined '%s; ' "${summary[@]}"
+echo "sanitize $stage: ok (${joined%; })"

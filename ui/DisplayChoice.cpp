@@ -1,17 +1,24 @@
 #include "ui/DisplayChoice.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string_view>
-#include <utility>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <string_view>
+#include <utility>
 
 namespace {
 
 bool platformSetHere = false;
+bool scaleSetHere = false;
 
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -33,12 +40,141 @@ std::string NoWayland(const DisplayEnvironment& env) {
     return "cannot connect to the Wayland display " + Named(env.waylandDisplay.value_or("wayland-0"));
 }
 
-bool X11Answers(const std::optional<std::string>& display) {
-    if (!display) return false;
-    xcb_connection_t* connection = xcb_connect(display->c_str(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
+// The X screen's size, and whether its resources tell Xft.dpi; nothing when no X server answers.
+struct X11Screen {
+    int width = 0;
+    int height = 0;
+    bool dpi = false;
+};
+
+bool ResourcesTellDpi(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (!reply) return false;
+    const std::string resources(static_cast<const char*>(xcb_get_property_value(reply)),
+                                xcb_get_property_value_length(reply));
+    free(reply);
+    return StartsWith(resources, "Xft.dpi:") || resources.find("\nXft.dpi:") != std::string::npos;
+}
+
+std::optional<X11Screen> X11Answers(const std::optional<std::string>& display, bool readDpi) {
+    if (!display) return std::nullopt;
+    int number = 0;
+    xcb_connection_t* connection = xcb_connect(display->c_str(), &number);
+    std::optional<X11Screen> screen;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < number && roots.rem; ++i) xcb_screen_next(&roots);
+        screen.emplace();
+        if (roots.rem) {
+            screen->width = roots.data->width_in_pixels;
+            screen->height = roots.data->height_in_pixels;
+            screen->dpi = readDpi && ResourcesTellDpi(connection, roots.data->root);
+        }
+    }
     xcb_disconnect(connection);
-    return answers;
+    return screen;
+}
+
+// The compositor's outputs as wl_output tells them (version 2 has the scale).
+class OutputReader {
+public:
+    explicit OutputReader(wl_display* display) : display_(display) {}
+    ~OutputReader() {
+        for (wl_output* output : proxies_) wl_output_destroy(output);
+        if (registry_) wl_registry_destroy(registry_);
+    }
+    // Two round trips: the globals, then what each output tells. Bounded, so that a compositor that
+    // does not answer cannot hold the start.
+    std::vector<WaylandOutput> Read() {
+        registry_ = wl_display_get_registry(display_);
+        wl_registry_add_listener(registry_, &kRegistryListener, this);
+        if (!RoundTrip() || !RoundTrip()) return {};
+        return {outputs_.begin(), outputs_.end()};
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kBound{500};
+
+    bool RoundTrip() {
+        bool done = false;
+        wl_callback* callback = wl_display_sync(display_);
+        wl_callback_add_listener(callback, &kSyncListener, &done);
+        const auto until = std::chrono::steady_clock::now() + kBound;
+        while (!done && std::chrono::steady_clock::now() < until) {
+            while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+            wl_display_flush(display_);
+            pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (poll(&fd, 1, int(std::max<std::int64_t>(left.count(), 0))) <= 0) {
+                wl_display_cancel_read(display_);
+                break;
+            }
+            if (wl_display_read_events(display_) != 0 || wl_display_dispatch_pending(display_) < 0) break;
+        }
+        if (!done) wl_callback_destroy(callback);
+        return done;
+    }
+
+    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                       uint32_t version) {
+        if (std::strcmp(interface, wl_output_interface.name) != 0 || version < 2) return;
+        auto* reader = static_cast<OutputReader*>(data);
+        auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
+        reader->proxies_.push_back(output);
+        reader->outputs_.emplace_back();
+        wl_output_add_listener(output, &kOutputListener, &reader->outputs_.back());
+    }
+    static void GlobalRemoved(void*, wl_registry*, uint32_t) {}
+    static void Geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+                         const char*, int32_t) {}
+    static void Mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+        if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+        auto* output = static_cast<WaylandOutput*>(data);
+        output->width = width;
+        output->height = height;
+    }
+    static void Done(void*, wl_output*) {}
+    static void Scale(void* data, wl_output*, int32_t factor) {
+        static_cast<WaylandOutput*>(data)->scale = factor;
+    }
+    static void Synced(void* data, wl_callback* callback, uint32_t) {
+        *static_cast<bool*>(data) = true;
+        wl_callback_destroy(callback);
+    }
+
+    static constexpr wl_registry_listener kRegistryListener{Global, GlobalRemoved};
+    static constexpr wl_output_listener kOutputListener{Geometry, Mode, Done, Scale, nullptr, nullptr};
+    static constexpr wl_callback_listener kSyncListener{Synced};
+
+    wl_display* display_;
+    wl_registry* registry_ = nullptr;
+    std::vector<wl_output*> proxies_;
+    std::list<WaylandOutput> outputs_;  // each output's listener holds its entry: they must not move
+};
+
+std::vector<WaylandOutput> WaylandOutputs(const std::optional<std::string>& display) {
+    wl_display* connection = wl_display_connect(display ? display->c_str() : nullptr);
+    if (!connection) return {};
+    std::vector<WaylandOutput> outputs = OutputReader(connection).Read();
+    wl_display_disconnect(connection);
+    return outputs;
+}
+
+bool ScaleChosen() {
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI"})
+        if (Env(name)) return true;
+    return false;
+}
+
+std::string XwaylandScale(const DisplayEnvironment& env) {
+    if (env.scaleChosen || env.x11Dpi || env.waylandOutputs.size() != 1) return {};
+    const WaylandOutput& output = env.waylandOutputs.front();
+    if (output.scale <= 1 || output.width != env.x11Width || output.height != env.x11Height) return {};
+    return std::to_string(output.scale);
 }
 
 bool WaylandAnswers(const std::optional<std::string>& display) {
@@ -66,9 +202,10 @@ DisplayChoice ChooseDisplay(const DisplayEnvironment& env) {
         const std::string& chosen = *env.qtPlatform;
         if (StartsWith(chosen, "xcb") && !env.x11Answers) return {{}, NoX11(env)};
         if (StartsWith(chosen, "wayland") && !env.waylandAnswers) return {{}, NoWayland(env)};
+        if (StartsWith(chosen, "xcb")) return {{}, {}, XwaylandScale(env)};
         return {};
     }
-    if (env.x11Answers) return {"xcb", {}};
+    if (env.x11Answers) return {"xcb", {}, XwaylandScale(env)};
     if (env.waylandAnswers) return {"wayland", {}};
     return {{}, env.waylandDisplay && !env.x11Display ? NoWayland(env) : NoX11(env)};
 }
@@ -78,10 +215,22 @@ DisplayEnvironment CurrentDisplayEnvironment() {
     env.qtPlatform = Env("QT_QPA_PLATFORM");
     env.x11Display = Env("DISPLAY");
     env.waylandDisplay = Env("WAYLAND_DISPLAY");
+    env.scaleChosen = ScaleChosen();
     const bool needsX11 = !env.qtPlatform || StartsWith(*env.qtPlatform, "xcb");
     const bool needsWayland = !env.qtPlatform || StartsWith(*env.qtPlatform, "wayland");
-    if (needsX11) env.x11Answers = X11Answers(env.x11Display);
+    // Only X beside a Wayland compositor, with no scale chosen, needs more than the connection.
+    const bool besideWayland = env.waylandDisplay && !env.scaleChosen;
+    if (needsX11) {
+        if (const auto screen = X11Answers(env.x11Display, besideWayland)) {
+            env.x11Answers = true;
+            env.x11Width = screen->width;
+            env.x11Height = screen->height;
+            env.x11Dpi = screen->dpi;
+        }
+    }
     if (needsWayland && !env.x11Answers) env.waylandAnswers = WaylandAnswers(env.waylandDisplay);
+    if (env.x11Answers && besideWayland && !env.x11Dpi)
+        env.waylandOutputs = WaylandOutputs(env.waylandDisplay);
     return env;
 }
 
@@ -92,9 +241,14 @@ std::optional<std::string> PrepareDisplay() {
         setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
         platformSetHere = true;
     }
+    if (!choice.screenScale.empty()) {
+        setenv("QT_SCREEN_SCALE_FACTORS", choice.screenScale.c_str(), 1);
+        scaleSetHere = true;
+    }
     return std::nullopt;
 }
 
 void ForgetChosenPlatform() {
     if (std::exchange(platformSetHere, false)) unsetenv("QT_QPA_PLATFORM");
+    if (std::exchange(scaleSetHere, false)) unsetenv("QT_SCREEN_SCALE_FACTORS");
 }

@@ -24,7 +24,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/lib.sh"
 
 wm=${E2E_WM:-openbox}
-read -r _ _ screenW screenH < <(window_geometry "$(xwininfo -root | awk '/Window id:/ {print $4}')")
+read -r screenW screenH < <(screen_size)
 offscreen=$(awk -v wm="$wm" -v screen="${screenW}x${screenH}" \
     '$1 == "#" && $2 == "row:" && $3 == wm && index($4, screen "x") == 1 {print $5}' "${BASH_SOURCE[0]}")
 [[ -n $offscreen ]] || e2e_die "no row for $wm at ${screenW}x${screenH}"
@@ -59,24 +59,6 @@ settled_pos() {  # ID: the client position once it has stayed the same for half 
         fi
     done
     echo "$last"
-}
-# drag_by ID DX DY: drags a framed window by the right part of its title bar, as a player moves it; the
-# pointer stays on the screen for a drag to the left.
-drag_by() {
-    local fx fy fw
-    read -r fx fy fw _ < <(window_frame_geometry "$1")
-    local x=$((fx + fw * 3 / 4)) y=$((fy + 10))
-    ((x < screenW - 10)) || x=$((screenW - 10))
-    xdotool mousemove "$x" "$y"
-    apart_from_last_press
-    xdotool mousedown 1
-    note_press
-    sleep 0.05
-    xdotool mousemove $((x + $2 / 2)) $((y + $3 / 2))
-    sleep 0.05
-    xdotool mousemove $((x + $2)) $((y + $3))
-    sleep 0.05
-    xdotool mouseup 1
 }
 show_from_main() {  # TITLE: clicks its sphere; prints the window's id
     # shellcheck disable=SC2086
@@ -144,7 +126,8 @@ e2e_section "re-shown where left, over three cycles"
 fly=$(show_from_main Fly) || e2e_die "Fly did not show"
 #   spot  title-bar drag
 while read -r spot dx dy <&3; do
-    drag_by "$fly" "$dx" "$dy"
+    # By the right part of the title bar: held there, the pointer stays on the screen for a drag to the left.
+    drag_title "$fly" "$dx" "$dy" 3/4
     left=$(settled_pos "$fly")
     e2e_log "$spot: left at $left"
     first=

@@ -62,9 +62,9 @@ e2e_exit_on_signals() {
 e2e_desktop_start() {
     local wm=${2:-openbox}
     e2e_start_xvfb "$1" "$E2E_TMP"
-    mkdir -m 700 "$E2E_TMP/xdg-runtime"
-    export XDG_RUNTIME_DIR="$E2E_TMP/xdg-runtime" XDG_CONFIG_HOME="$E2E_TMP/xdg-config" \
-        XDG_CACHE_HOME="$E2E_TMP/xdg-cache" XDG_DATA_HOME="$E2E_TMP/xdg-data"
+    e2e_runtime_dir "$E2E_TMP/xdg-runtime"
+    export XDG_CONFIG_HOME="$E2E_TMP/xdg-config" XDG_CACHE_HOME="$E2E_TMP/xdg-cache" \
+        XDG_DATA_HOME="$E2E_TMP/xdg-data"
     unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR WAYLAND_DISPLAY
     case $wm in
         openbox) e2e_start_openbox "$E2E_TMP" ;;
@@ -78,19 +78,37 @@ e2e_desktop_start() {
 e2e_desktop_stop() {
     e2e_stop_pid "$E2E_OPENBOX_PID"
     e2e_stop_pid "${E2E_WM_PID:-}"
-    [[ -z ${E2E_DBUS_PID:-} ]] || kill "$E2E_DBUS_PID" 2>/dev/null || true
+    e2e_session_bus_stop
     e2e_stop_pid "$E2E_XVFB_PID"
+}
+
+# e2e_runtime_dir DIR: a new private runtime folder (XDG_RUNTIME_DIR), readable by its owner only.
+e2e_runtime_dir() {
+    mkdir -m 700 "$1"
+    export XDG_RUNTIME_DIR=$1
+}
+
+# e2e_session_bus [FOR]: a session bus of the test's own, so that nothing the test starts talks to the
+# machine's; exports DBUS_SESSION_BUS_ADDRESS and sets E2E_DBUS_PID.
+e2e_session_bus() {
+    local bus
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || e2e_die "no session bus${1:+ for $1}"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 <<<"$bus")
+    E2E_DBUS_PID=$(sed -n 2p <<<"$bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# e2e_session_bus_stop: ends the bus of e2e_session_bus, if one runs (it forked away: no child to reap).
+e2e_session_bus_stop() {
+    [[ -z ${E2E_DBUS_PID:-} ]] || kill "$E2E_DBUS_PID" 2>/dev/null || true
 }
 
 # e2e_start_wm WM DIR: xfwm4, KWin or mutter with a session bus of its own (each of them wants one);
 # sets E2E_WM_PID and E2E_DBUS_PID.
 e2e_start_wm() {
-    local wm=$1 dir=$2 bus
+    local wm=$1 dir=$2
     mkdir -p "$dir/xdg-config" "$dir/xdg-cache" "$dir/xdg-data"
-    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || e2e_die "no session bus for $wm"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 <<<"$bus")
-    E2E_DBUS_PID=$(sed -n 2p <<<"$bus")
-    export DBUS_SESSION_BUS_ADDRESS
+    e2e_session_bus "$wm"
     # KWin draws no frame without kwin-style-breeze; compositing off keeps it light on Xvfb.
     case $wm in
         xfwm4) xfwm4 --replace >"$dir/wm.log" 2>&1 & ;;
@@ -100,42 +118,79 @@ e2e_start_wm() {
     E2E_WM_PID=$!
     export E2E_WM_PID  # a test may hold the window manager still a moment
     case $wm in xfwm4) E2E_WM_NAME=Xfwm4 ;; kwin) E2E_WM_NAME=KWin ;; mutter) E2E_WM_NAME=Mutter ;; esac
-    if ! e2e_poll "$((E2E_WAIT_SECONDS * 2))" e2e_wm_ready; then
-        cat "$dir/wm.log" >&2 || true
-        e2e_die "$wm did not take over $DISPLAY"
-    fi
+    e2e_wait_started "$((E2E_WAIT_SECONDS * 2))" "$dir/wm.log" "$wm did not take over $DISPLAY" e2e_wm_ready
 }
 
 # The window manager named E2E_WM_NAME runs and lists what the tests rely on.
 e2e_wm_ready() {
     e2e_pid_running "$E2E_WM_PID" || e2e_die "the window manager exited at start (see its log above)"
-    local check
-    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
-    [[ -n $check ]] || return 1
-    xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q "= \"$E2E_WM_NAME\"\$" || return 1
+    e2e_wm_named "$E2E_WM_NAME" || return 1
     xprop -root -notype _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW
 }
 
+# e2e_wm_check_window: the id of the window by which a window manager says it runs
+# (_NET_SUPPORTING_WM_CHECK); prints nothing while there is none.
+e2e_wm_check_window() {
+    xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}'
+}
+
+# e2e_wm_named NAME: a window manager runs that calls itself NAME.
+e2e_wm_named() {
+    local check
+    check=$(e2e_wm_check_window)
+    [[ -n $check ]] || return 1
+    xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q "= \"$1\"\$"
+}
+
+# e2e_wait_started SECONDS LOG MESSAGE COMMAND...: waits as e2e_poll does for a server just started to
+# be ready; when it is not in time, shows the server's LOG and dies with MESSAGE.
+e2e_wait_started() {
+    local seconds=$1 log=$2 message=$3
+    shift 3
+    e2e_poll "$seconds" "$@" && return 0
+    cat "$log" >&2 || true
+    e2e_die "$message"
+}
+
 # The window manager of a test: a "# wm: NAME" line in the script, else $E2E_WM, else openbox.
-e2e_wm_of() {  # SCRIPT
+e2e_wm_of() { e2e_script_setting "$1" wm '[a-z0-9]+' "${E2E_WM:-openbox}"; }  # SCRIPT
+
+# The screen size of a test: a "# screen: WxHxD" line in the script, else $E2E_SCREEN, else 1024x768x24.
+e2e_screen_of() { e2e_script_setting "$1" screen '[0-9]+x[0-9]+x[0-9]+' "${E2E_SCREEN:-1024x768x24}"; }  # SCRIPT
+
+# e2e_script_setting SCRIPT KEY VALUE DEFAULT: the value of the first "# KEY: VALUE" line of the script
+# whose value matches the extended regular expression VALUE, else DEFAULT.
+e2e_script_setting() {
     local line
-    line=$(grep -m1 -E '^#[[:space:]]*wm:[[:space:]]*[a-z0-9]+[[:space:]]*$' "$1" || true)
+    line=$(grep -m1 -E "^#[[:space:]]*$2:[[:space:]]*$3[[:space:]]*\$" "$1" || true)
     if [[ -n $line ]]; then
         echo "${line##*:}" | tr -d '[:space:]'
     else
-        echo "${E2E_WM:-openbox}"
+        echo "$4"
     fi
 }
 
-# The screen size of a test: a "# screen: WxHxD" line in the script, else $E2E_SCREEN, else 1024x768x24.
-e2e_screen_of() {  # SCRIPT
-    local line
-    line=$(grep -m1 -E '^#[[:space:]]*screen:[[:space:]]*[0-9]+x[0-9]+x[0-9]+[[:space:]]*$' "$1" || true)
-    if [[ -n $line ]]; then
-        echo "${line##*:}" | tr -d '[:space:]'
-    else
-        echo "${E2E_SCREEN:-1024x768x24}"
-    fi
+# e2e_table_row SCRIPT FIRST SECOND: the words after FIRST and SECOND on the "# row: FIRST SECOND ..." line
+# of a table script (tests/CMakeLists.txt makes a test of each such row); fails when there is no such row.
+e2e_table_row() {
+    awk -v first="$2" -v second="$3" '
+        $1 == "#" && $2 == "row:" && $3 == first && $4 == second {
+            for (i = 5; i <= NF; i++) printf "%s%s", $i, (i < NF ? " " : "\n")
+            found = 1
+            exit
+        }
+        END { exit !found }' "$1"
+}
+
+# pids_whose_command_line GREP_OPTION... PATTERN: the ids of the machine's processes whose command line
+# (its words joined by blanks) matches PATTERN as grep's options say (-F a fixed text, -i in any case), one
+# a line; alive or not yet reaped, whatever they are doing.
+pids_whose_command_line() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -q "$@" && echo "${proc#/proc/}"
+    done
+    return 0
 }
 
 # e2e_stop_pid PID: ends one process that this shell started, politely first.
@@ -171,16 +226,12 @@ e2e_start_xvfb() {
     : >"$fdFile"
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdFile" >"$dir/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
-    if ! e2e_poll "$E2E_WAIT_SECONDS" e2e_display_number_written "$fdFile"; then
-        cat "$dir/xvfb.log" >&2 || true
-        e2e_die "Xvfb did not report a display number within ${E2E_WAIT_SECONDS}s"
-    fi
+    e2e_wait_started "$E2E_WAIT_SECONDS" "$dir/xvfb.log" \
+        "Xvfb did not report a display number within ${E2E_WAIT_SECONDS}s" e2e_display_number_written "$fdFile"
     DISPLAY=":$(head -n1 "$fdFile" | tr -d '[:space:]')"
     export DISPLAY
-    if ! e2e_poll "$E2E_WAIT_SECONDS" e2e_display_answers; then
-        cat "$dir/xvfb.log" >&2 || true
-        e2e_die "Xvfb on $DISPLAY does not answer xprop -root"
-    fi
+    e2e_wait_started "$E2E_WAIT_SECONDS" "$dir/xvfb.log" "Xvfb on $DISPLAY does not answer xprop -root" \
+        e2e_display_answers
 }
 
 e2e_display_number_written() {
@@ -200,18 +251,13 @@ e2e_start_openbox() {
     XDG_CONFIG_HOME="$config" XDG_CONFIG_DIRS="$config" XDG_CACHE_HOME="$dir/xdg-cache" \
         XDG_DATA_HOME="$dir/xdg-data" openbox --config-file "$config/openbox/rc.xml" >"$dir/openbox.log" 2>&1 &
     E2E_OPENBOX_PID=$!
-    if ! e2e_poll "$E2E_WAIT_SECONDS" e2e_openbox_ready; then
-        cat "$dir/openbox.log" >&2 || true
-        e2e_die "openbox did not take over $DISPLAY within ${E2E_WAIT_SECONDS}s"
-    fi
+    e2e_wait_started "$E2E_WAIT_SECONDS" "$dir/openbox.log" \
+        "openbox did not take over $DISPLAY within ${E2E_WAIT_SECONDS}s" e2e_openbox_ready
 }
 
 e2e_openbox_ready() {
     e2e_pid_running "$E2E_OPENBOX_PID" || e2e_die "openbox exited at start (see its log above)"
-    local check
-    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
-    [[ -n $check ]] || return 1
-    xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -q '= "Openbox"$'
+    e2e_wm_named Openbox
 }
 
 # Stock openbox behaviour, written out so that no user or system file changes it: the Clearlooks theme
@@ -419,6 +465,9 @@ window_frame() {
 
 window_frame_geometry() { window_geometry "$(window_frame "$1")"; }
 
+# screen_size: "WIDTH HEIGHT" of the root window.
+screen_size() { window_geometry "$(xwininfo -root | awk '/Window id:/ {print $4}')" | cut -d' ' -f3-; }
+
 # window_frame_extents ID: "LEFT RIGHT TOP BOTTOM" from _NET_FRAME_EXTENTS.
 window_frame_extents() {
     xprop -id "$1" -notype _NET_FRAME_EXTENTS | awk -F'= ' '/=/ {gsub(/,/, ""); print $2}'
@@ -441,9 +490,11 @@ root_window_list() {
 
 # taskbar_entries: the managed client windows a taskbar shows (no _NET_WM_STATE_SKIP_TASKBAR), one a line.
 taskbar_entries() {
-    local id
+    local id state
     for id in $(root_window_list _NET_CLIENT_LIST); do
-        window_skips_taskbar "$id" || echo "$id"
+        # A window destroyed since the list was read (KWin's frame probe lives for a moment) is no entry.
+        state=$(xprop -id "$id" -notype _NET_WM_STATE 2>/dev/null) || continue
+        [[ $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] || echo "$id"
     done
 }
 
@@ -526,11 +577,18 @@ drag_at() {
     xdotool mouseup 1
 }
 
-# drag_title ID DX DY: drags a framed window by its title bar, the way a player moves it.
+# drag_title ID DX DY [GRAB]: drags a framed window by its title bar, the way a player moves it. The
+# pointer takes hold at GRAB of the frame's width (a fraction N/D, 1/3 unless given), and never nearer
+# than 10 pixels to the screen's right edge: a press off the screen would hold nothing.
 drag_title() {
-    local fx fy fw
+    local grab=${4:-1/3} fx fy fw screenW
+    [[ $grab =~ ^[0-9]+/[1-9][0-9]*$ ]] || e2e_die "drag_title: grab point '$grab' is not a fraction N/D"
     read -r fx fy fw _ < <(window_frame_geometry "$1")
-    local x=$((fx + fw / 3)) y=$((fy + 10))
+    read -r screenW _ < <(screen_size)
+    # The fraction is spliced in as written, so that it reads (fw * N) / D; as a variable it would be N / D.
+    # shellcheck disable=SC2004
+    local x=$((fx + fw * $grab)) y=$((fy + 10))
+    ((x < screenW - 10)) || x=$((screenW - 10))
     xdotool mousemove "$x" "$y"
     apart_from_last_press
     xdotool mousedown 1

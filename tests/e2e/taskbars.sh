@@ -18,9 +18,8 @@ source "$here/lib.sh"
 
 wm=${E2E_WM:-openbox}
 panelName=${E2E_PANEL:-tint2}
-read -r entryX entryEdge < <(awk -v wm="$wm" -v panel="$panelName" \
-    '$1 == "#" && $2 == "row:" && $3 == wm && $4 == panel {print $5, $6}' "${BASH_SOURCE[0]}")
-[[ -n ${entryX:-} ]] || e2e_die "no row for $panelName under $wm"
+row=$(e2e_table_row "${BASH_SOURCE[0]}" "$wm" "$panelName") || e2e_die "no row for $panelName under $wm"
+read -r entryX entryEdge <<<"$row"
 command -v "$panelName" >/dev/null || e2e_die "'$panelName' is missing (tools/setup.sh installs it)"
 e2e_section "$panelName under $wm"
 
@@ -54,7 +53,7 @@ drag_title "$fly" 120 0
 fly_moved() { [[ $(window_geometry "$fly" | cut -d' ' -f1-2) != "$placed" ]]; }
 require "Fly moves aside" e2e_poll "$E2E_WAIT_SECONDS" fly_moved
 left=$(window_geometry "$fly" | cut -d' ' -f1-2)
-read -r _ _ screenW screenH < <(window_geometry "$(xwininfo -root | awk '/Window id:/ {print $4}')")
+read -r _ screenH < <(screen_size)
 entryY=$([[ $entryEdge == top ]] && echo 12 || echo $((screenH - 15)))
 entry_button() {
     xdotool mousemove "$entryX" "$entryY"

@@ -88,13 +88,7 @@ runs_at_least() { (($(runs_started) >= $1)); }
 run_ids() { find "$caseDir/runs" -name '*.state' -printf '%f\n' | sed 's/\.state$//' | sort -n; }
 
 # Processes whose command line names the case's recorder (alive, whatever they wrote so far).
-recorder_processes() {
-    local proc
-    for proc in /proc/[0-9]*; do
-        { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -qF "$recorderPath" && echo "${proc#/proc/}"
-    done
-    return 0
-}
+recorder_processes() { pids_whose_command_line -F -- "$recorderPath"; }
 
 pid_gone() { ! e2e_pid_running "$1"; }
 run_finished() { [[ $(cat "$caseDir/runs/$1.state" 2>/dev/null) == finished ]]; }

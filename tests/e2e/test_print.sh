@@ -321,14 +321,7 @@ REPAIR=accept_jobs fail_case "queue rejecting jobs" prints
 
 e2e_section "the scheduler stops after a first print"
 # The printer is chosen by then; the next job cannot reach the service.
-scheduler_pid() {
-    local proc
-    for proc in /proc/[0-9]*; do
-        { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null |
-            grep -qF -- "cupsd -f -c $KOVRA_CUPS_DIR/etc/cupsd.conf" && echo "${proc#/proc/}"
-    done
-    return 0
-}
+scheduler_pid() { pids_whose_command_line -F -- "cupsd -f -c $KOVRA_CUPS_DIR/etc/cupsd.conf"; }
 scheduler_stopped() { ! lpstat -r 2>/dev/null | grep -q "scheduler is running"; }
 stop_scheduler() {
     local pid

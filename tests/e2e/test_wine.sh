@@ -41,13 +41,7 @@ for line in open(sys.argv[1]):
 record_value() { decode_record "$1" | sed -n "s/^$2 //p"; }
 
 # The process of the Windows program: wine keeps the Unix path of fly.exe in its command line.
-simulator_pids() {
-    local proc
-    for proc in /proc/[0-9]*; do
-        { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -qi 'drive_c/kovra/fly\.exe' && echo "${proc#/proc/}"
-    done
-    return 0
-}
+simulator_pids() { pids_whose_command_line -i 'drive_c/kovra/fly\.exe'; }
 
 start_and_open_fly() {
     kovra_start

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program on a Wayland session, under weston and under mutter, both headless: with Xwayland there and
-# no platform chosen it runs on X11 (Xwayland) with the main menu centred; with only the compositor it
-# runs on Qt's wayland platform by itself; a user's QT_QPA_PLATFORM=wayland stands although X is there.
+# no platform chosen it runs on X11 (Xwayland) with the main menu centred, also on an output at scale 2
+# (enlarged by the compositor, or drawn at 2 by the program where the compositor shows X pixels one to
+# one); with only the compositor it runs on Qt's wayland platform by itself; a user's
+# QT_QPA_PLATFORM=wayland stands although X is there.
 # Each row checks which display server the program is connected to (its sockets' peers, and the Wayland
 # protocol it speaks), that its main menu shows, and that it ends cleanly without a core file or
 # messages on stderr.
@@ -9,17 +11,22 @@
 # side by side, each with a compositor, a runtime folder and a session bus of its own.
 # wm: none
 #
-# row  compositor  session       runs on  ended by
-# row: weston      xwayland      xcb      close
-# row: weston      wayland-only  wayland  term
-# row: weston      user-wayland  wayland  term
-# row: mutter      xwayland      xcb      quit
-# row: mutter      wayland-only  wayland  term
-# row: mutter      user-wayland  wayland  term
+# row  compositor  session          runs on  ended by  output scale  X screen   drawn at
+# row: weston      xwayland         xcb      close     1             1280x1024  1
+# row: weston      xwayland-scaled  xcb      close     2             1280x1024  1
+# row: weston      wayland-only     wayland  term      1             -          -
+# row: weston      user-wayland     wayland  term      1             1280x1024  -
+# row: mutter      xwayland         xcb      quit      1             1280x1024  1
+# row: mutter      xwayland-scaled  xcb      quit      2             2560x2048  2
+# row: mutter      wayland-only     wayland  term      1             -          -
+# row: mutter      user-wayland     wayland  term      1             1280x1024  -
 #
 # session: "xwayland" has DISPLAY (the compositor's Xwayland) and WAYLAND_DISPLAY set, QT_QPA_PLATFORM
 # unset; "wayland-only" starts the compositor without Xwayland and leaves DISPLAY unset; "user-wayland"
-# is "xwayland" with QT_QPA_PLATFORM=wayland.
+# is "xwayland" with QT_QPA_PLATFORM=wayland; "xwayland-scaled" is "xwayland" on an output at the scale given.
+# X screen: its size in X pixels: weston gives X the output's size in logical pixels and enlarges X
+# windows itself, mutter gives X its pixels one to one (its physical layout); no desktop tells X the
+# scale (no Xft.dpi), so the program takes the output's. drawn at: the device pixel ratio of the windows.
 # ended by: "close" a WM_DELETE_WINDOW to the main menu, as a close box sends it (weston's headless
 # Xwayland has no input device, and a synthetic one crashes it; its window manager takes no close
 # request); "quit" a click on the Quit sphere; "term" SIGTERM (a compositor closes Wayland windows only
@@ -31,9 +38,9 @@ source "$here/lib.sh"
 
 compositor=${E2E_COMPOSITOR:-weston}
 session=${E2E_SESSION:-xwayland}
-read -r platform ending < <(awk -v c="$compositor" -v s="$session" \
-    '$1 == "#" && $2 == "row:" && $3 == c && $4 == s {print $5, $6}' "${BASH_SOURCE[0]}")
-[[ -n ${ending:-} ]] || e2e_die "no row for $compositor with session $session"
+row=$(e2e_table_row "${BASH_SOURCE[0]}" "$compositor" "$session") ||
+    e2e_die "no row for $compositor with session $session"
+read -r platform ending outputScale xScreen drawnAt <<<"$row"
 e2e_section "$compositor, $session: expected on $platform, ended by $ending"
 
 if ! command -v "$compositor" >/dev/null; then
@@ -48,7 +55,9 @@ done
 withX=yes
 xDisplay=
 [[ $session != wayland-only ]] || withX=no
-screenW=1280 screenH=1024
+screenW=1280 screenH=1024  # the X screen's size, and the compositor's output in logical pixels
+[[ $xScreen == - ]] || read -r screenW screenH <<<"${xScreen/x/ }"
+[[ $drawnAt != - ]] || drawnAt=1
 socket=kovra-wl
 mainW=1024 mainH=753     # the main menu picture
 quitSphere="817 485"     # in the main menu
@@ -57,11 +66,10 @@ mkdir -p "$runDir"
 
 # The session is the compositor's alone: nothing of the runner's Xvfb, and a private runtime folder.
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM WAYLAND_SOCKET
-export XDG_RUNTIME_DIR="$E2E_TMP/wl-runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+e2e_runtime_dir "$E2E_TMP/wl-runtime"
 compositorLog="$E2E_TMP/compositor.log"
 compositorPid=
-busPid=
+E2E_DBUS_PID=
 KOVRA_PID=
 
 stop_session() {
@@ -74,7 +82,7 @@ stop_session() {
         # Xwayland and the shell's helpers normally end with their compositor; whatever is left, ends now.
         for pid in $children; do kill -TERM "$pid" 2>/dev/null || true; done
     fi
-    [[ -z $busPid ]] || kill "$busPid" 2>/dev/null || true
+    e2e_session_bus_stop
     if ((rc != 0)) && [[ -s $compositorLog ]]; then
         echo "--- compositor log (last lines)" >&2
         tail -n 20 "$compositorLog" >&2
@@ -87,18 +95,9 @@ e2e_exit_on_signals
 # ---------------------------------------------------------------------------------------------------
 # The compositor
 
-# A session bus of the session's own: the program and mutter talk to it, never to the one of the machine.
-start_bus() {
-    local bus
-    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || e2e_die "no session bus"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 <<<"$bus")
-    busPid=$(sed -n 2p <<<"$bus")
-    export DBUS_SESSION_BUS_ADDRESS
-}
-
 start_weston() {
     local -a args=(--backend=headless-backend.so "--width=$screenW" "--height=$screenH" "--socket=$socket"
-        --idle-time=0 --no-config "--log=$compositorLog")
+        "--scale=$outputScale" --idle-time=0 --no-config "--log=$compositorLog")
     [[ $withX == no ]] || args+=(--xwayland)
     weston "${args[@]}" >>"$compositorLog" 2>&1 &
     compositorPid=$!
@@ -111,6 +110,27 @@ start_mutter() {
     mutter "${args[@]}" >"$compositorLog" 2>&1 &
     compositorPid=$!
     echo "$compositorPid" >>"$E2E_TMP/pids"
+}
+
+# mutter's monitor configuration over its session bus: one virtual monitor, its scale set.
+mutter_config() {
+    gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+        --method "org.gnome.Mutter.DisplayConfig.$1" "${@:2}"
+}
+mutter_scaled() { mutter_config GetCurrentState 2>/dev/null | grep -qE "\[\(0, 0, $outputScale\.0, "; }
+scale_mutter() {
+    local state serial connector mode
+    e2e_poll "$((E2E_WAIT_SECONDS * 2))" e2e_quiet mutter_config GetCurrentState || e2e_die "mutter's display configuration does not answer"
+    state=$(mutter_config GetCurrentState)
+    serial=$(sed -n 's/^(uint32 \([0-9]*\),.*/\1/p' <<<"$state")
+    connector=$(grep -o "(('[^']*'" <<<"$state" | head -n1 | tr -d "('")
+    mode=$(grep -o "'${screenW}x$screenH@[0-9.]*'" <<<"$state" | head -n1 | tr -d "'")
+    [[ -n $serial && -n $connector && -n $mode ]] || e2e_die "mutter's display state is not understood: $state"
+    # method 1: temporary (nothing written to the session's monitors.xml)
+    mutter_config ApplyMonitorsConfig "$serial" 1 \
+        "[(0, 0, $outputScale.0, 0, true, [('$connector', '$mode', @a{sv} {})])]" "@a{sv} {}" >/dev/null ||
+        e2e_die "mutter refused the scale $outputScale"
+    e2e_poll "$((E2E_WAIT_SECONDS * 2))" mutter_scaled || e2e_die "mutter's monitor is not at scale $outputScale"
 }
 
 compositor_running() { e2e_pid_running "$compositorPid" || e2e_die "$compositor exited at start"; }
@@ -134,13 +154,11 @@ xwayland_display_logged() {
 # Xwayland answers and the compositor's X window manager has taken it over.
 xwayland_managed() {
     compositor_running
-    local check
-    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
-    [[ -n $check ]]
+    [[ -n $(e2e_wm_check_window) ]]
 }
 
 start_compositor() {
-    start_bus
+    e2e_session_bus "$compositor"  # the program and mutter talk to it, never to the machine's
     "start_$compositor"
     e2e_poll "$((E2E_WAIT_SECONDS * 2))" wayland_socket_there || e2e_die "$compositor made no socket $socket"
     [[ $withX == yes ]] || return 0
@@ -196,6 +214,10 @@ peer_is_x() { grep -qE "^@?/tmp/\.X11-unix/X${xDisplay#:}\$" <<<"$1"; }
 
 # The Wayland protocol the program spoke, from its WAYLAND_DEBUG trace (lines that start with "[").
 protocol_lines() { grep -c '^\[' "$KOVRA_LOG" || true; }
+# What it asked the compositor for beyond reading the outputs' size and scale: a surface, a shell, input.
+protocol_beyond_outputs() {
+    grep '^\[' "$KOVRA_LOG" | grep -vE '(-> )?wl_(display|registry|callback|output)@[0-9]+\.' | head -n 3 || true
+}
 other_stderr() { grep -v '^\[' "$KOVRA_LOG" || true; }
 
 # A toplevel titled "kovra" that the compositor configured and the program then drew into.
@@ -226,7 +248,8 @@ main_at() { [[ $(window_geometry "$KOVRA_MAIN" | cut -d' ' -f1-2) == "$1" ]]; }
 
 # ---------------------------------------------------------------------------------------------------
 start_compositor
-e2e_log "$compositor on $socket${DISPLAY:+, Xwayland on $DISPLAY}"
+[[ $compositor != mutter || $outputScale == 1 ]] || scale_mutter
+e2e_log "$compositor on $socket${DISPLAY:+, Xwayland on $DISPLAY}, output scale $outputScale"
 start_program
 
 e2e_section "the program shows its main menu on $platform"
@@ -245,7 +268,8 @@ check_eq "connected to no server outside the session" "" "$(other_peers "$peers"
 if [[ $platform == xcb ]]; then
     check "connected to Xwayland $DISPLAY" peer_is_x "$peers"
     check_not "not connected to the Wayland socket itself" peer_is_wayland "$peers"
-    check_eq "speaks no Wayland protocol of its own" 0 "$(protocol_lines)"
+    # Before Qt starts the program may read the outputs' scale; nothing more, and the connection is gone.
+    check_eq "asks the compositor for nothing but its outputs' size and scale" "" "$(protocol_beyond_outputs)"
 else
     check "connected to the Wayland socket $socket" peer_is_wayland "$peers"
     if [[ $withX == yes ]]; then
@@ -259,8 +283,9 @@ if [[ $platform == xcb ]]; then
     read -r rootW rootH < <(xwininfo -root | awk -F': *' '/^ *Width/ {w = $2} /^ *Height/ {h = $2} END {print w, h}')
     check_eq "the Xwayland screen is the compositor's output" "${screenW}x$screenH" "${rootW}x$rootH"
     read -r _ _ w h < <(window_geometry "$KOVRA_MAIN")
-    check_eq "the main menu is its picture's size" "${mainW}x$mainH" "${w}x$h"
-    expected="$(centred "$rootW" "$w") $(centred "$rootH" "$h")"
+    check_eq "the main menu is its picture's size, drawn at $drawnAt" "$((mainW * drawnAt))x$((mainH * drawnAt))" "${w}x$h"
+    # Centred in the program's logical pixels.
+    expected="$(($(centred "$((rootW / drawnAt))" "$mainW") * drawnAt)) $(($(centred "$((rootH / drawnAt))" "$mainH") * drawnAt))"
     e2e_poll "$E2E_WAIT_SECONDS" main_at "$expected" || true
     check_eq "the main menu is centred" "$expected" "$(window_geometry "$KOVRA_MAIN" | cut -d' ' -f1-2)"
     # weston's window manager puts every client in a frame of its own, an undecorated one with an even
@@ -272,7 +297,7 @@ e2e_section "the program ends cleanly ($ending)"
 check "it still runs with its main menu shown" kovra_running
 case $ending in
     close) "$E2E_WM_DELETE" "$KOVRA_MAIN" ;;
-    quit) click_at "$KOVRA_MAIN" "${quitSphere% *}" "${quitSphere#* }" ;;
+    quit) click_at "$KOVRA_MAIN" "$((${quitSphere% *} * drawnAt))" "$((${quitSphere#* } * drawnAt))" ;;
     term) kill -TERM "$KOVRA_PID" ;;
 esac
 if kovra_wait_exit "$((E2E_WAIT_SECONDS * 2))"; then

@@ -367,23 +367,31 @@ TEST_F(PrintCupsTest, PrintersButNoDefault) {
     EXPECT_EQ(printer.PrinterName(), "kovra_b");
 }
 
-TEST_F(PrintCupsTest, DefaultNamedInAnotherCaseIsFound) {
+// The default printer is looked up in the list of installed queues: found
+// there whatever the case of its letters, and no choice when not listed.
+TEST_F(PrintCupsTest, DefaultIsLookedUpInTheListOfQueues) {
     AddQueue("kovra_a");
-    setenv("LPDEST", "KOVRA_A", 1);
-    TPrinter printer;
-    const std::string result = PrintError(printer, image_);
-    unsetenv("LPDEST");
-    EXPECT_EQ(result, "printed");
-    EXPECT_EQ(printer.PrinterName(), "kovra_a");
-}
-
-TEST_F(PrintCupsTest, DefaultMissingFromTheList) {
-    AddQueue("kovra_a");
-    setenv("LPDEST", "kovra_gone", 1);
-    TPrinter printer;
-    const std::string result = PrintError(printer, image_);
-    unsetenv("LPDEST");
-    EXPECT_EQ(result, "There is no default printer currently selected");
+    struct TCase {
+        const char* lpdest;
+        const char* receiver;  // nullptr: "no default printer"
+    };
+    const TCase cases[] = {
+        {"KOVRA_A", "kovra_a"},   // named in another case
+        {"kovra_gone", nullptr},  // missing from the list
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string("LPDEST=") + c.lpdest);
+        setenv("LPDEST", c.lpdest, 1);
+        TPrinter printer;
+        const std::string result = PrintError(printer, image_);
+        unsetenv("LPDEST");
+        if (!c.receiver) {
+            EXPECT_EQ(result, "There is no default printer currently selected");
+            continue;
+        }
+        EXPECT_EQ(result, "printed");
+        EXPECT_EQ(printer.PrinterName(), c.receiver);
+    }
 }
 
 // The default printer as CUPS users set it: the scheduler's default, the

@@ -46,6 +46,49 @@ TEST(DisplayChoice, TheUsersPlatformStandsWhenItsDisplayAnswersAndX11ComesFirstO
     }
 }
 
+TEST(DisplayChoice, XBesideAWaylandCompositorTakesTheOutputsScaleOnlyWhereXPixelsAreTheOutputsOwn) {
+    // Xwayland of a compositor that shows X pixels one to one on its scaled output.
+    auto xwayland = [](WaylandOutput output, int xWidth, int xHeight) {
+        DisplayEnvironment env{{}, ":1", "wayland-0", true, true};
+        env.x11Width = xWidth;
+        env.x11Height = xHeight;
+        env.waylandOutputs = {output};
+        return env;
+    };
+    struct Case {
+        const char* what;
+        DisplayEnvironment env;
+        std::string scale;
+    };
+    std::vector<Case> cases = {
+        {"one to one at 2", xwayland({2560, 1600, 2}, 2560, 1600), "2"},
+        {"one to one at 3", xwayland({3840, 2160, 3}, 3840, 2160), "3"},
+        {"the compositor enlarges X windows itself", xwayland({5120, 4096, 2}, 2560, 2048), ""},
+        {"an output at scale 1", xwayland({1920, 1080, 1}, 1920, 1080), ""},
+        {"a rotated output", xwayland({1600, 2560, 2}, 2560, 1600), ""},
+    };
+    Case dpi{"the desktop told X its scale", xwayland({2560, 1600, 2}, 2560, 1600), ""};
+    dpi.env.x11Dpi = true;
+    Case chosen{"the user chose a scale", xwayland({2560, 1600, 2}, 2560, 1600), ""};
+    chosen.env.scaleChosen = true;
+    Case twoOutputs{"two outputs", xwayland({2560, 1600, 2}, 5120, 1600), ""};
+    twoOutputs.env.waylandOutputs.push_back({2560, 1600, 2});
+    Case usersXcb{"the user's xcb, one to one", xwayland({2560, 1600, 2}, 2560, 1600), "2"};
+    usersXcb.env.qtPlatform = "xcb";
+    Case usersWayland{"the user's wayland: the compositor's scale anyway",
+                      xwayland({2560, 1600, 2}, 2560, 1600), ""};
+    usersWayland.env.qtPlatform = "wayland";
+    Case plainX{"an X session", {{}, ":0", {}, true, false}, ""};
+    plainX.env.x11Width = 2560;
+    plainX.env.x11Height = 1600;
+    cases.insert(cases.end(), {dpi, chosen, twoOutputs, usersXcb, usersWayland, plainX});
+    for (const Case& c : cases) {
+        const DisplayChoice choice = ChooseDisplay(c.env);
+        EXPECT_EQ(choice.screenScale, c.scale) << c.what;
+        EXPECT_EQ(choice.error, "") << c.what;
+    }
+}
+
 TEST(TopmostWindow, TheDesktopsStackingDecidesThenTheLastActivation) {
     struct Case {
         const char* what;

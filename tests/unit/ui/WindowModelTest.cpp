@@ -17,13 +17,7 @@
 namespace {
 
 ElementDesc Spot(std::string_view name, int l, int t, int w, int h, std::string_view handler = {}) {
-    ElementDesc e;
-    e.Kind = ElementKind::TImage;
-    e.Name = name;
-    e.Left = l;
-    e.Top = t;
-    e.Width = w;
-    e.Height = h;
+    ElementDesc e = ElementIn(ElementKind::TImage, name, QRect(l, t, w, h));
     e.OnClick = handler;
     return e;
 }
