@@ -182,8 +182,9 @@ for how in "${ways[@]}"; do
         require "minimised again" e2e_poll "$E2E_WAIT_SECONDS" window_iconic "$KOVRA_MAIN"
         wmctrl -i -a "$KOVRA_MAIN"
         require "Fly back on top" e2e_poll "$E2E_WAIT_SECONDS" window_is_active "$fly"
-        # mutter does not focus a window clicked within a moment of the restore
-        require "and keeps the keyboard" stays_active "$fly" 500
+        # mutter does not focus a window clicked within a moment of the restore's activations: the
+        # click waits until Fly has kept the keyboard for half a second.
+        require "and keeps the keyboard" e2e_poll "$E2E_WAIT_SECONDS" stays_active "$fly" 500
         click_at "$KOVRA_MAIN" 1000 100  # right of Fly, outside every hot spot
     else
         xdotool key alt+Tab
