@@ -48,7 +48,7 @@ void ForEachControl(const TWinControl* container, const std::function<void(TCont
 std::optional<QRect> ActiveWindowScreen() {
     const QWidget* active = QApplication::activeWindow();
     if (!active || !active->screen()) return std::nullopt;
-    return active->screen()->geometry();
+    return PlacingRect(active->screen());
 }
 
 // How often, and how far apart, a window manager that is still framing a
@@ -59,13 +59,6 @@ constexpr int kMappingCheckMs = 10;
 // whether the move is over, and for how long.
 constexpr int kHomingMs = 100;
 constexpr int kHomingTries = 300;
-
-// The window manager's frame, given in device pixels, in the window's logical ones.
-QMargins LogicalMargins(const QMargins& device, qreal devicePixelRatio) {
-    const auto logical = [&](int pixels) { return qRound(pixels / devicePixelRatio); };
-    return QMargins(logical(device.left()), logical(device.top()), logical(device.right()),
-                    logical(device.bottom()));
-}
 
 }  // namespace
 
@@ -189,6 +182,42 @@ x11::MotifHints WindowMotifHints(TBorderStyle style, TBorderIcons icons, bool ma
     return hints;
 }
 
+// Places are in the pixels the window system places windows in: on X11 the
+// X server's, the device pixels, where window managers give frames, moves and
+// screens; elsewhere Qt's logical ones. Qt names a window's position in
+// logical pixels and rounds it to the nearest device pixel: at a fractional
+// ratio some device positions have no logical name, so there the window is
+// also placed on the X server itself.
+bool TForm::PlacesAreLogical() const { return !x11::Available() || devicePixelRatioF() == 1.0; }
+
+QSize TForm::PlacingSize() const {
+    // Qt's native size of the window: its logical size times the ratio, rounded.
+    return x11::Available() ? size() * devicePixelRatioF() : size();
+}
+
+QPoint TForm::LogicalPlace(QPoint place) const {
+    if (PlacesAreLogical()) return place;
+    // As Qt divides: from the corner of the window's screen, which it keeps unscaled.
+    const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
+    return origin + (place - origin) / devicePixelRatioF();
+}
+
+QPoint TForm::CurrentPlace() {
+    if (PlacesAreLogical()) return geometry().topLeft();
+    return x11::ClientPosition(this).value_or(geometry().topLeft() * devicePixelRatioF());
+}
+
+void TForm::PutAt(QPoint place) {
+    // Qt hears of the program's own place (a window it has placed is not
+    // placed again by window managers that place new windows themselves).
+    setGeometry(QRect(LogicalPlace(place), size()));
+    if (PlacesAreLogical()) return;
+    // Qt gives a hidden window its native place at the showing, over the
+    // exact one: it is given now, before the exact one.
+    if (windowHandle() && !isVisible()) windowHandle()->setGeometry(geometry());
+    x11::PlaceNative(this, place);
+}
+
 QPoint TForm::FirstShowingPlace() {
     QMargins frame;
     if (borderStyle_ != bsNone) {
@@ -199,11 +228,11 @@ QPoint TForm::FirstShowingPlace() {
         // Not known before the window manager has framed a first window:
         // centred by the client size now, and by the outer size once mapped.
         placedWithoutExtents_ = !extents && x11::Available();
-        frame = LogicalMargins(extents.value_or(QMargins()), devicePixelRatioF());
+        frame = extents.value_or(QMargins());  // the X server's pixels, as every place there
     }
-    const QSize outer = size().grownBy(frame);
+    const QSize outer = PlacingSize().grownBy(frame);
     const QPoint framePosition =
-        FirstShowingPosition(ScreenRect(), outer, ScreenRects(), ActiveWindowScreen());
+        FirstShowingPosition(PlacingScreenRect(), outer, PlacingScreenRects(), ActiveWindowScreen());
     return framePosition + QPoint(frame.left(), frame.top());
 }
 
@@ -212,7 +241,7 @@ void TForm::PlaceOnFirstShowing() {
     position_ = poDesigned;  // spent: later showings keep the window where it is
     // The client position (a top-level's move() would mean the frame's once Qt knows the frame).
     wanted_ = FirstShowingPlace();
-    setGeometry(QRect(*wanted_, size()));
+    PutAt(*wanted_);
 }
 
 void TForm::CreateNativeWindow() {
@@ -221,9 +250,13 @@ void TForm::CreateNativeWindow() {
     // the move of a native window, and Qt asks the X server for the new place
     // before the first paint. Only a window without a frame knows its place
     // before the window manager has seen it.
-    if (position_ == poScreenCenter && borderStyle_ == bsNone)
-        setGeometry(QRect(FirstShowingPlace(), size()));
+    std::optional<QPoint> place;
+    if (position_ == poScreenCenter && borderStyle_ == bsNone) {
+        place = FirstShowingPlace();
+        setGeometry(QRect(LogicalPlace(*place), size()));
+    }
     winId();
+    if (place && !PlacesAreLogical()) x11::PlaceNative(this, *place);
     SetMotifHints(false);
 }
 
@@ -254,9 +287,13 @@ void TForm::PrepareMapping() {
         PlaceOnFirstShowing();
     } else if (leftAt_) {
         // A window manager may put a hidden window's client elsewhere (mutter
-        // at its frame's corner): the native window goes back to where it was left.
-        if (std::exchange(movedWhileHidden_, false)) setGeometry(QRect(*leftAt_, size()));
-        wanted_ = geometry().topLeft();
+        // at its frame's corner): the native window goes back to where it was
+        // left. Qt does not hear of every such move where a logical pixel is
+        // more than a device one: the X server is asked there.
+        const bool moved = std::exchange(movedWhileHidden_, false) ||
+                           (!PlacesAreLogical() && x11::ClientPosition(this) != leftAt_);
+        if (moved) PutAt(*leftAt_);
+        wanted_ = PlacesAreLogical() ? geometry().topLeft() : *leftAt_;
     }
     if (CurrentFormHost()->MainForm() != this) x11::SetSkipTaskbar(this);
     if (borderStyle_ != bsNone) x11::ClearOwnFrameExtents(this);
@@ -286,8 +323,8 @@ void TForm::AfterMapping() {
     // goes back to where the player left it.
     const std::optional<QPoint> actual = x11::ClientPosition(this);
     if (wanted_ && actual && *actual != *wanted_ && !x11::MoveAsPlayer(this, *wanted_)) {
-        setGeometry(QRect(*actual, size()));  // what Qt will hear, so that the move is not dropped
-        setGeometry(QRect(*wanted_, size()));
+        setGeometry(QRect(LogicalPlace(*actual), size()));  // what Qt will hear, so that the move is not dropped
+        PutAt(*wanted_);
     }
     wanted_.reset();
 }
@@ -309,22 +346,23 @@ void TForm::moveEvent(QMoveEvent* event) {
     // A window without a frame cannot be moved; a window manager that moves
     // it anyway (KWin ignores the Motif functions) sees it go back once the
     // player lets go.
-    if (isVisible() && event->spontaneous() && home_ && geometry().topLeft() != *home_ && !homing_.isActive())
+    if (isVisible() && event->spontaneous() && home_ && !homing_.isActive() &&
+        (!PlacesAreLogical() || geometry().topLeft() != *home_))
         homing_.start(kHomingMs);
 }
 
 void TForm::GoHome() {
-    if (!home_ || !isVisible() || geometry().topLeft() == *home_ || homingTries_++ >= kHomingTries) {
+    if (!home_ || !isVisible() || CurrentPlace() == *home_ || homingTries_++ >= kHomingTries) {
         homing_.stop();
         homingTries_ = 0;
         return;
     }
     if (x11::PointerButtonDown()) return;
-    if (!x11::MoveAsPlayer(this, *home_)) setGeometry(QRect(*home_, size()));
+    if (!x11::MoveAsPlayer(this, *home_)) PutAt(*home_);
 }
 
 void TForm::Hide() {
-    if (isVisible()) leftAt_ = geometry().topLeft();
+    if (isVisible()) leftAt_ = CurrentPlace();
     movedWhileHidden_ = false;
     hide();
 }

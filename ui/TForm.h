@@ -88,6 +88,11 @@ private:
     void AddElements(TWinControl* parent, const std::vector<ElementDesc>& elements);
     void LayOut(TWinControl* container);
     void FitToElements();
+    bool PlacesAreLogical() const;
+    QSize PlacingSize() const;
+    QPoint LogicalPlace(QPoint place) const;
+    QPoint CurrentPlace();
+    void PutAt(QPoint place);
     QPoint FirstShowingPlace();
     void PlaceOnFirstShowing();
     void PrepareMapping();
@@ -105,15 +110,16 @@ private:
     int designPixelsPerInch_;
     bool autoSize_;
     bool loaded_ = false;
-    // Where the client area was when the window was last hidden.
+    // Where the client area was when the window was last hidden, and where it
+    // must be once the window manager has mapped the window (places: the
+    // window system's pixels, see PutAt).
     std::optional<QPoint> leftAt_;
-    // Where the client area must be once the window manager has mapped the window.
     std::optional<QPoint> wanted_;
     bool awaitingMapping_ = false;
     bool watchingExposure_ = false;
     bool movedWhileHidden_ = false;
     bool activateOnMapping_ = false;
-    // Where a window without a frame belongs, and the timer that takes it back there.
+    // Where a window without a frame belongs (a place), and the timer that takes it back there.
     std::optional<QPoint> home_;
     QTimer homing_;
     int homingTries_ = 0;

@@ -201,19 +201,17 @@ void ProbeFrameExtents(const MotifHints& hints, QWidget* cover) {
         Supports("_NET_REQUEST_FRAME_EXTENTS"))
         return;
     const auto place = ClientPosition(cover);
-    if (!place) return;
+    const auto size = NativeSize(cover);
+    if (!place || !size) return;
     // Small, inside the cover's corner farthest from the pointer and kept below
     // it: its frame is never seen, and the window manager's input windows
     // around the frame never come under the pointer.
     constexpr uint16_t kSide = 16;
     constexpr int kInset = 64;
-    const qreal ratio = cover->devicePixelRatioF();
-    const QRect area =
-        QRect(*place, cover->size()).adjusted(kInset, kInset, -kInset - kSide, -kInset - kSide);
-    const auto pointerPixels = PointerPosition(c);
-    const QPoint pointer = pointerPixels ? *pointerPixels / ratio : area.topLeft();
-    const int x = qRound((pointer.x() < area.center().x() ? area.right() : area.left()) * ratio);
-    const int y = qRound((pointer.y() < area.center().y() ? area.bottom() : area.top()) * ratio);
+    const QRect area = QRect(*place, *size).adjusted(kInset, kInset, -kInset - kSide, -kInset - kSide);
+    const QPoint pointer = PointerPosition(c).value_or(area.topLeft());
+    const int x = pointer.x() < area.center().x() ? area.right() : area.left();
+    const int y = pointer.y() < area.center().y() ? area.bottom() : area.top();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t probe = xcb_generate_id(c);
     const uint32_t background = screen->black_pixel;
@@ -291,12 +289,34 @@ bool MoveAsPlayer(QWidget* window, QPoint clientPosition) {
     xcb_connection_t* c = Connection();
     if (!c || !Supports("_NET_MOVERESIZE_WINDOW")) return false;
     constexpr uint32_t kStaticGravity = 10, kGivenX = 1u << 8, kGivenY = 1u << 9, kFromPager = 2u << 12;
-    // The X server counts device pixels; the window's position is in logical ones.
-    const qreal ratio = window->devicePixelRatioF();
     SendToRoot(c, xcb_window_t(window->winId()), "_NET_MOVERESIZE_WINDOW",
-               {kStaticGravity | kGivenX | kGivenY | kFromPager, uint32_t(qRound(clientPosition.x() * ratio)),
-                uint32_t(qRound(clientPosition.y() * ratio)), 0, 0});
+               {kStaticGravity | kGivenX | kGivenY | kFromPager, uint32_t(clientPosition.x()),
+                uint32_t(clientPosition.y()), 0, 0});
     return true;
+}
+
+void PlaceNative(QWidget* window, QPoint clientPosition) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    const uint32_t values[] = {uint32_t(clientPosition.x()), uint32_t(clientPosition.y())};
+    xcb_configure_window(c, xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(c);
+}
+
+std::optional<QSize> NativeSize(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return std::nullopt;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window->winId())), nullptr), &std::free);
+    if (!reply) return std::nullopt;
+    return QSize(reply->width, reply->height);
+}
+
+std::optional<QSize> RootSize() {
+    xcb_connection_t* c = Connection();
+    if (!c) return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return QSize(screen->width_in_pixels, screen->height_in_pixels);
 }
 
 bool Activate(QWidget* window) {
@@ -432,8 +452,7 @@ std::optional<QPoint> ClientPosition(QWidget* window) {
             c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), Root(c), 0, 0), nullptr),
         &std::free);
     if (!reply) return std::nullopt;
-    const qreal ratio = window->devicePixelRatioF();
-    return QPoint(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
+    return QPoint(reply->dst_x, reply->dst_y);
 }
 
 std::vector<WId> StackingOrder() {

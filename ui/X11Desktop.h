@@ -64,10 +64,21 @@ void SetMotifHints(QWidget* window, const MotifHints& hints);
 // the extents are known or asked for at each mapping, or while a probe is out.
 void ProbeFrameExtents(const MotifHints& hints, QWidget* cover);
 
-// Moves a mapped window's client area to `clientPosition` (logical pixels) as the player's
+// Every position and size below is in the X server's pixels, the device
+// pixels: a logical position (device / ratio, rounded) cannot name each of
+// them at a fractional ratio.
+
+// Moves a mapped window's client area to `clientPosition` as the player's
 // own move (a pager's request), which window managers do not push back onto
 // the screen. False where the window manager does not offer that request.
 bool MoveAsPlayer(QWidget* window, QPoint clientPosition);
+// Puts the window's client area at `clientPosition` by a plain configure
+// request: for a window the window manager does not manage (yet).
+void PlaceNative(QWidget* window, QPoint clientPosition);
+// The size of the window's client area on the X server.
+std::optional<QSize> NativeSize(QWidget* window);
+// The size of the whole X screen.
+std::optional<QSize> RootSize();
 
 // Asks the window manager to activate a mapped window now. Qt's own request
 // carries the time of the last input the program saw, which some window
@@ -90,8 +101,7 @@ std::optional<bool> TakePress();
 // Whether a pointer button is held down (the player drags something).
 bool PointerButtonDown();
 
-// Where the X server has the window's client area now, in root coordinates
-// of the window's logical pixels.
+// Where the X server has the window's client area now, in root coordinates.
 std::optional<QPoint> ClientPosition(QWidget* window);
 
 // The managed client windows from bottom to top.
