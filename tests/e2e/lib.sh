@@ -59,9 +59,15 @@ e2e_exit_on_signals() {
 # e2e_desktop_start SCREEN [WM]: Xvfb at SCREEN with a window manager (openbox unless WM names one of
 # openbox, xfwm4, kwin, mutter, or none) and a session bus of its own, their files in E2E_TMP, and the environment the
 # program runs in there: folders of its own, no Wayland, none of Qt's platform or scaling choices.
+# E2E_DENSITY (1.25, 1.5, 2 ...) sets the desktop's Xft.dpi to 96 times it before the window manager
+# starts, as a desktop set to that scale does at the start of a session.
 e2e_desktop_start() {
     local wm=${2:-openbox}
     e2e_start_xvfb "$1" "$E2E_TMP"
+    if [[ -n ${E2E_DENSITY:-} && ${E2E_DENSITY} != 1 ]]; then
+        [[ $E2E_DENSITY =~ ^[0-9]+(\.[0-9]+)?$ ]] || e2e_die "density '$E2E_DENSITY' is not a number"
+        echo "Xft.dpi: $(e2e_density_dpi "$E2E_DENSITY")" | xrdb -merge
+    fi
     e2e_runtime_dir "$E2E_TMP/xdg-runtime"
     export XDG_CONFIG_HOME="$E2E_TMP/xdg-config" XDG_CACHE_HOME="$E2E_TMP/xdg-cache" \
         XDG_DATA_HOME="$E2E_TMP/xdg-data"
@@ -73,6 +79,8 @@ e2e_desktop_start() {
         *) e2e_die "unknown window manager '$wm' (openbox, xfwm4, kwin, mutter)" ;;
     esac
 }
+
+e2e_density_dpi() { awk -v d="$1" 'BEGIN {printf "%d", 96 * d + 0.5}'; }  # DENSITY: its Xft.dpi
 
 # e2e_desktop_stop: ends the window manager, its session bus and Xvfb, once what ran on them has ended.
 e2e_desktop_stop() {
