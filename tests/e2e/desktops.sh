@@ -1,38 +1,59 @@
 #!/usr/bin/env bash
-# The windows under the window managers of the common desktops, at the two usual screen sizes: where a
-# window first shows, that it comes back where the player left it (also partly off the screen) over
-# several closes and after minimising the program, where the keyboard goes after a window or an error
-# box closes, that the main menu does not move, and that the program keeps one taskbar entry.
+# The windows under the window managers of the common desktops, at the two usual screen sizes and at
+# enlarged densities: where a window first shows, that it comes back where the player left it (also partly
+# off the screen) over several closes and after minimising the program, where the keyboard goes after a
+# window or an error box closes, that the main menu does not move, and that the program keeps one taskbar
+# entry.
 # tests/CMakeLists.txt makes one end-to-end test of each row below; they run side by side, each on its
-# own display. run_e2e.sh gives the row's window manager and screen (E2E_WM, E2E_SCREEN).
+# own display. run_e2e.sh gives the row's window manager, screen and density (E2E_WM, E2E_SCREEN,
+# E2E_DENSITY).
 #
-# row  window manager  screen       a re-shown window partly off the screen comes back
-# row: openbox         1024x768x24  exact
-# row: openbox         1280x1024x24 exact
-# row: xfwm4           1024x768x24  exact
-# row: xfwm4           1280x1024x24 exact
-# row: kwin            1024x768x24  exact
-# row: kwin            1280x1024x24 exact
-# row: mutter          1024x768x24  exact
-# row: mutter          1280x1024x24 onscreen
+# row  window manager  screen[@density]  a re-shown window partly off the screen comes back
+# row: openbox         1024x768x24       exact
+# row: openbox         1280x1024x24      exact
+# row: xfwm4           1024x768x24       exact
+# row: xfwm4           1280x1024x24      exact
+# row: kwin            1024x768x24       exact
+# row: kwin            1280x1024x24      exact
+# row: mutter          1024x768x24       exact
+# row: mutter          1280x1024x24      onscreen
+# row: openbox         1280x1024x24@1.25 exact
+# row: openbox         2560x1600x24@2    exact
+# row: xfwm4           1280x1024x24@1.25 exact
+# row: xfwm4           2560x1600x24@2    exact
+# row: kwin            1280x1024x24@1.25 exact
+# row: kwin            1920x1200x24@1.5  exact
+# row: mutter          1280x1024x24@1.25 onscreen
+# row: mutter          1920x1200x24@1.5  onscreen
+#
+# The density (1 where none is given) is the desktop's scale, Xft.dpi 96 times it: every window is its
+# design enlarged that many times, and every position on the screen, every frame and every move is in
+# device pixels.
 #
 # "onscreen": mutter keeps a window that fits the screen wholly on it at every mapping and refuses every
-# request to put it back; it comes back at the nearest place on the screen, the same one at every cycle.
+# request to put it back; it comes back at the nearest place wholly on the screen, at every cycle.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
 wm=${E2E_WM:-openbox}
+density=${E2E_DENSITY:-1}
 read -r screenW screenH < <(screen_size)
-offscreen=$(awk -v wm="$wm" -v screen="${screenW}x${screenH}" \
-    '$1 == "#" && $2 == "row:" && $3 == wm && index($4, screen "x") == 1 {print $5}' "${BASH_SOURCE[0]}")
-[[ -n $offscreen ]] || e2e_die "no row for $wm at ${screenW}x${screenH}"
-e2e_section "$wm at ${screenW}x${screenH}"
+# The row's screen is WxHxD, or WxHxD@DENSITY at a density other than 1.
+offscreen=$(awk -v wm="$wm" -v screen="${screenW}x${screenH}" -v density="$density" '
+    $1 == "#" && $2 == "row:" && $3 == wm {
+        at = index($4, "@"); size = at ? substr($4, 1, at - 1) : $4; d = at ? substr($4, at + 1) : "1"
+        if (index(size, screen "x") == 1 && d == density) print $5
+    }' "${BASH_SOURCE[0]}")
+[[ -n $offscreen ]] || e2e_die "no row for $wm at ${screenW}x${screenH}, density $density"
+e2e_section "$wm at ${screenW}x${screenH}, density $density"
 
-declare -A sphere=([Scenario]="463 243" [Controls]="715 291" [Fly]="551 475")
-viewJetpack="759 512"  # in the Fly window
-printButton="511 20"   # in a cockpit diagram window
+# device X...: the device pixels under the middle of the given design pixels.
+device() { awk -v r="$density" 'BEGIN {for (i = 1; i < ARGC; i++) printf "%d%s", (ARGV[i] + 0.5) * r, i + 1 < ARGC ? " " : ""}' "$@"; }
+declare -A sphere=([Scenario]="$(device 463 243)" [Controls]="$(device 715 291)" [Fly]="$(device 551 475)")
+viewJetpack=$(device 759 512)  # in the Fly window
+printButton=$(device 511 20)   # in a cockpit diagram window
 jetpack="The Jetpack Helmet:"
 
 centred() {  # SCREEN OUTER: (screen - outer) div 2, raised to 0
@@ -40,6 +61,12 @@ centred() {  # SCREEN OUTER: (screen - outer) div 2, raised to 0
     echo $((left < 0 ? 0 : left))
 }
 client_pos() { window_geometry "$1" | cut -d' ' -f1-2; }
+nearest_on_screen() {  # FRAME OUTER SCREEN EXTENT: the client coordinate of the frame moved onto the screen
+    local frame=$1
+    ((frame <= $3 - $2)) || frame=$(($3 - $2))
+    ((frame >= 0)) || frame=0
+    echo $((frame + $4))
+}
 client_at() { [[ $(client_pos "$1") == "$2" ]]; }
 # wait_client_at ID "X Y": the window manager's last word and the program's answer to it come after the
 # mapping; true once the client area is there.
@@ -79,6 +106,9 @@ one_taskbar_entry "at start"
 
 # ---------------------------------------------------------------------------------------------------
 e2e_section "first showing: centred by the outer size, clamped at 0"
+read -r _ _ mainW mainH < <(window_geometry "$KOVRA_MAIN")
+check_eq "the main menu (no frame, ${mainW}x${mainH}) is centred" \
+    "$(centred "$screenW" "$mainW") $(centred "$screenH" "$mainH")" "$(client_pos "$KOVRA_MAIN")"
 frames_watch_start
 for title in Fly Controls; do
     id=$(show_from_main "$title") || {
@@ -90,8 +120,9 @@ for title in Fly Controls; do
     read -r _ _ cw ch < <(window_geometry "$id")
     outerW=$((cw + left + right)) outerH=$((ch + top + bottom))
     fx=$(centred "$screenW" "$outerW") fy=$(centred "$screenH" "$outerH")
-    check "$title client area at the centred frame ($fx,$fy, outer ${outerW}x${outerH}) + the extents" \
-        wait_client_at "$id" "$((fx + left)) $((fy + top))"
+    wait_client_at "$id" "$((fx + left)) $((fy + top))" || true
+    check_eq "$title client area at the centred frame ($fx,$fy, outer ${outerW}x${outerH}) + the extents" \
+        "$((fx + left)) $((fy + top))" "$(client_pos "$id")"
     check_not "$title is not maximised" grep -q MAXIMIZED <<<"$(window_net_state "$id")"
     frame=$(window_frame "$id")
     framePlace=$(window_frame_geometry "$id" | cut -d' ' -f1-2)
@@ -126,19 +157,29 @@ e2e_section "re-shown where left, over three cycles"
 fly=$(show_from_main Fly) || e2e_die "Fly did not show"
 #   spot  title-bar drag
 while read -r spot dx dy <&3; do
+    read -r extL extR extT extB < <(window_frame_extents "$fly")
+    read -r cx cy cw ch < <(window_geometry "$fly")
+    outerW=$((cw + extL + extR)) outerH=$((ch + extT + extB))
+    if [[ $spot == on ]]; then
+        # On the screen means wholly on it: a window nearly as large as the screen moves less, or not at all
+        # that way.
+        roomX=$((screenW - (cx - extL) - outerW)) roomY=$((screenH - (cy - extT) - outerH))
+        ((dx <= roomX)) || dx=$((roomX > 0 ? roomX : 0))
+        ((dy <= roomY)) || dy=$((roomY > 0 ? roomY : 0))
+    fi
     # By the right part of the title bar: held there, the pointer stays on the screen for a drag to the left.
     drag_title "$fly" "$dx" "$dy" 3/4
     left=$(settled_pos "$fly")
     e2e_log "$spot: left at $left"
-    first=
     for cycle in 1 2 3; do
         close_window "$fly" || e2e_fail "$spot cycle $cycle: Fly hidden"
         show_from_main Fly >/dev/null || e2e_fail "$spot cycle $cycle: Fly shown again"
         if [[ $spot == off && $offscreen == onscreen ]]; then
-            now=$(settled_pos "$fly")
-            first=${first:-$now}
-            check_eq "$spot cycle $cycle: back at the same height, at the same place every time" \
-                "${left#* } $first" "${now#* } $now"
+            read -r lx ly <<<"$left"
+            nearest="$(nearest_on_screen "$((lx - extL))" "$outerW" "$screenW" "$extL")"
+            nearest+=" $(nearest_on_screen "$((ly - extT))" "$outerH" "$screenH" "$extT")"
+            check_eq "$spot cycle $cycle: back at the nearest place wholly on the screen" "$nearest" \
+                "$(settled_pos "$fly")"
         else
             wait_client_at "$fly" "$left" || true
             check_eq "$spot cycle $cycle: back where it was left" "$left" "$(client_pos "$fly")"
