@@ -92,7 +92,13 @@ show_from_main() {  # TITLE: clicks its sphere; prints the window's id
     click_at "$KOVRA_MAIN" ${sphere[$1]}
     window_wait_viewable "$1"
 }
-close_window() { wmctrl -i -c "$1" && window_wait_hidden "$1"; }
+# close_window ID: closes it and waits until it is hidden and the window manager has let go of its frame
+# (it gives the client back to the root window), so that the next click reaches the window beneath.
+close_window() {
+    wmctrl -i -c "$1" && window_wait_hidden "$1" || return 1
+    e2e_poll "$E2E_WAIT_SECONDS" frame_released "$1" || e2e_log "the frame of $1 stays after its close"
+}
+frame_released() { [[ $(window_frame "$1") == "$1" ]]; }
 only_main_on_taskbar() { [[ $(taskbar_entries | paste -sd ' ') == "$KOVRA_MAIN" ]]; }
 one_taskbar_entry() {
     # A window that has just closed may stay listed a moment after it has lost its state.

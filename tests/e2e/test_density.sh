@@ -65,11 +65,13 @@ while IFS='|' read -r sphere window centre last; do
             if [[ $window == Fly && $point == "$centre" ]]; then
                 read -r _ _ w h < <(window_geometry "$id")
                 check_eq "the Fly window's client area is 1024 x 749 enlarged 1.5 times" "1536 1124" "$w $h"
-                # Centred by its outer size; logical pixels round to device ones, so within a pixel.
-                read -r fx fy fw fh < <(window_frame_geometry "$id")
-                dx=$((fx - (2048 - fw) / 2)) dy=$((fy - (1536 - fh) / 2))
-                check "the Fly window is centred by its outer size ($fx,$fy for ${fw}x${fh})" \
-                    test $((dx * dx)) -le 1 -a $((dy * dy)) -le 1
+                # Centred by its outer size in device pixels, to the pixel: the frame is the window
+                # manager's, in device pixels too.
+                read -r left right top bottom < <(window_frame_extents "$id")
+                outerW=$((w + left + right)) outerH=$((h + top + bottom))
+                check_eq "the Fly window is centred by its outer size (${outerW}x${outerH})" \
+                    "$(((2048 - outerW) / 2 + left)) $(((1536 - outerH) / 2 + top))" \
+                    "$(window_geometry "$id" | cut -d' ' -f1-2)"
             fi
         else
             e2e_fail "$sphere at design $x,$y opens $window" "nothing opened"
