@@ -323,7 +323,8 @@ void TForm::AfterMapping() {
     // goes back to where the player left it.
     const std::optional<QPoint> actual = x11::ClientPosition(this);
     if (wanted_ && actual && *actual != *wanted_ && !x11::MoveAsPlayer(this, *wanted_)) {
-        setGeometry(QRect(LogicalPlace(*actual), size()));  // what Qt will hear, so that the move is not dropped
+        // What Qt will hear, so that the move is not dropped.
+        setGeometry(QRect(LogicalPlace(*actual), size()));
         PutAt(*wanted_);
     }
     wanted_.reset();
