@@ -295,9 +295,12 @@ void TApplication::HandleException(const std::exception& error) {
     box.setWindowModality(Qt::ApplicationModal);
     x11::SetSkipTaskbar(&box);  // the program's one taskbar entry stays its only one
     box.exec();
-    // The window manager may pick another window once the box has gone.
+    // The window manager may pick another window once the box has gone, also after the program's
+    // request (xfwm4 now and then gives the main window the keyboard then): until the player presses
+    // a key or button, an activation of the main window brings that window back, as after a restore.
     if (auto* form = dynamic_cast<TForm*>(before.data()); form && form->isVisible()) {
         form->BringToFront();
+        topWhenRestored_ = form;
     } else if (before && before->isVisible()) {
         before->raise();
         before->activateWindow();

@@ -74,7 +74,7 @@ private:
     std::vector<TForm*> recentlyActive_;         // oldest first
     std::vector<WId> stackingWhenActivated_;     // as it was when a window of ours was last activated
     std::vector<WId> stackingBeforeEntryClick_;  // for a minimise by the taskbar entry
-    TForm* topWhenRestored_ = nullptr;           // to have the keyboard at the end of a restore
+    TForm* topWhenRestored_ = nullptr;           // to have the keyboard after a restore or an error box
     bool terminating_ = false;
 };
 
