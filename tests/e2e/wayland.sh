@@ -284,8 +284,8 @@ if [[ $platform == xcb ]]; then
     check_eq "the Xwayland screen is the compositor's output" "${screenW}x$screenH" "${rootW}x$rootH"
     read -r _ _ w h < <(window_geometry "$KOVRA_MAIN")
     check_eq "the main menu is its picture's size, drawn at $drawnAt" "$((mainW * drawnAt))x$((mainH * drawnAt))" "${w}x$h"
-    # Centred in the program's logical pixels.
-    expected="$(($(centred "$((rootW / drawnAt))" "$mainW") * drawnAt)) $(($(centred "$((rootH / drawnAt))" "$mainH") * drawnAt))"
+    # Centred in the X screen's pixels, as on an X11 desktop at any density.
+    expected="$(centred "$rootW" "$w") $(centred "$rootH" "$h")"
     e2e_poll "$E2E_WAIT_SECONDS" main_at "$expected" || true
     check_eq "the main menu is centred" "$expected" "$(window_geometry "$KOVRA_MAIN" | cut -d' ' -f1-2)"
     # weston's window manager puts every client in a frame of its own, an undecorated one with an even
