@@ -50,7 +50,11 @@ offscreen=$(awk -v wm="$wm" -v screen="${screenW}x${screenH}" -v density="$densi
 e2e_section "$wm at ${screenW}x${screenH}, density $density"
 
 # device X...: the device pixels under the middle of the given design pixels.
-device() { awk -v r="$density" 'BEGIN {for (i = 1; i < ARGC; i++) printf "%d%s", (ARGV[i] + 0.5) * r, i + 1 < ARGC ? " " : ""}' "$@"; }
+device() {
+    local value out=()
+    for value in "$@"; do out+=("$(awk -v r="$density" -v v="$value" 'BEGIN {printf "%d", (v + 0.5) * r}')"); done
+    echo "${out[*]}"
+}
 declare -A sphere=([Scenario]="$(device 463 243)" [Controls]="$(device 715 291)" [Fly]="$(device 551 475)")
 viewJetpack=$(device 759 512)  # in the Fly window
 printButton=$(device 511 20)   # in a cockpit diagram window
