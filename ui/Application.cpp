@@ -300,6 +300,7 @@ void TApplication::HandleException(const std::exception& error) {
     // a key or button, an activation of the main window brings that window back, as after a restore.
     if (auto* form = dynamic_cast<TForm*>(before.data()); form && form->isVisible()) {
         form->BringToFront();
+        x11::TakePress();  // the press that closed the box is the box's own
         topWhenRestored_ = form;
     } else if (before && before->isVisible()) {
         before->raise();
