@@ -212,6 +212,23 @@ check_eq "Fly comes back where it was" "$left" "$(client_pos "$fly")"
 check "Fly is active again" wait_active "$fly"
 check_eq "Fly lies above the main window" "$KOVRA_MAIN $fly" "$(stacking_of "$KOVRA_MAIN" "$fly" | paste -sd ' ')"
 one_taskbar_entry "after restoring"
+# free_spot_on_main FLY: a point of the main menu outside every hot spot that Fly does not cover, in the
+# main menu's device pixels: the design's 1000,100 right of Fly, else a point of the strip above Fly (a
+# window as wide as the screen that mutter keeps on it covers the whole width).
+free_spot_on_main() {
+    local mx my mw mh fx fy fw fh x y
+    read -r mx my mw mh < <(window_geometry "$KOVRA_MAIN")
+    read -r fx fy fw fh < <(window_frame_geometry "$1")
+    for spot in "$(device 1000 100)" "$(device 1000) $(((fy - my) / 2))"; do
+        read -r x y <<<"$spot"
+        ((x < mw && y >= 0 && y < mh)) || continue
+        ((mx + x >= fx + fw || mx + x < fx || my + y >= fy + fh || my + y < fy)) || continue
+        echo "$spot"
+        return 0
+    done
+    e2e_log "Fly covers every free spot of the main menu"
+    device 1000 100
+}
 stays_active() {  # ID [MS]: true when the window is active at every look for MS (a second)
     local until=$(($(e2e_now_ms) + ${2:-1000}))
     while (($(e2e_now_ms) < until)); do
@@ -236,7 +253,8 @@ for how in "${ways[@]}"; do
         # mutter does not focus a window clicked within a moment of the restore's activations: the
         # click waits until Fly has kept the keyboard for half a second.
         require "and keeps the keyboard" e2e_poll "$E2E_WAIT_SECONDS" stays_active "$fly" 500
-        click_at "$KOVRA_MAIN" 1000 100  # right of Fly, outside every hot spot
+        # shellcheck disable=SC2046
+        click_at "$KOVRA_MAIN" $(free_spot_on_main "$fly")
     else
         xdotool key alt+Tab
     fi
