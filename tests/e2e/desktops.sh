@@ -253,8 +253,14 @@ for how in "${ways[@]}"; do
         # mutter does not focus a window clicked within a moment of the restore's activations: the
         # click waits until Fly has kept the keyboard for half a second.
         require "and keeps the keyboard" e2e_poll "$E2E_WAIT_SECONDS" stays_active "$fly" 500
-        # shellcheck disable=SC2046
-        click_at "$KOVRA_MAIN" $(free_spot_on_main "$fly")
+        # A player's pointer reaches the spot before the button goes down; mutter focuses a window
+        # clicked by a pointer that jumped onto it only after it has seen the pointer arrive there.
+        spot=$(free_spot_on_main "$fly")
+        # shellcheck disable=SC2086
+        pointer_to "$KOVRA_MAIN" $spot
+        sleep 0.3
+        # shellcheck disable=SC2086
+        click_at "$KOVRA_MAIN" $spot
     else
         xdotool key alt+Tab
     fi
