@@ -260,9 +260,18 @@ void TForm::CreateNativeWindow() {
     SetMotifHints(false);
 }
 
-void TForm::SetMotifHints(bool mapping) {
+namespace {
+bool RunsUnderXfwm4() {
     static const bool xfwm4 = x11::WindowManagerName() == "Xfwm4";
-    x11::SetMotifHints(this, WindowMotifHints(borderStyle_, borderIcons_, mapping && xfwm4));
+    return xfwm4;
+}
+}  // namespace
+
+void TForm::SetMotifHints(bool mapping) {
+    // Asking the window manager's name takes several round trips: only the mapping of a framed
+    // window needs it, never the start-up's borderless main menu.
+    const bool underXfwm4 = mapping && borderStyle_ != bsNone && RunsUnderXfwm4();
+    x11::SetMotifHints(this, WindowMotifHints(borderStyle_, borderIcons_, underXfwm4));
 }
 
 void TForm::Show() {
