@@ -321,6 +321,7 @@ void TForm::AfterMapping() {
         return;
     }
     SetMotifHints(false);
+    if (CurrentFormHost()->MainForm() != this) x11::KeepOffTaskbar(this);
     if (std::exchange(activateOnMapping_, false)) x11::Activate(this);
     if (borderStyle_ != bsNone) x11::LearnFrameExtents(this);
     if (std::exchange(placedWithoutExtents_, false) && x11::FrameExtents(this, 0)) {

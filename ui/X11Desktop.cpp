@@ -274,6 +274,19 @@ void SetSkipTaskbar(QWidget* window) {
     xcb_flush(c);
 }
 
+void KeepOffTaskbar(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    const auto id = xcb_window_t(window->winId());
+    const std::vector<xcb_atom_t> atoms =
+        Values<xcb_atom_t>(GetProperty(c, id, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM));
+    const xcb_atom_t skipTaskbar = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (std::find(atoms.begin(), atoms.end(), skipTaskbar) != atoms.end()) return;
+    constexpr uint32_t kAdd = 1, kFromApplication = 1;
+    SendToRoot(c, id, "_NET_WM_STATE",
+               {kAdd, skipTaskbar, Atom(c, "_NET_WM_STATE_SKIP_PAGER"), kFromApplication});
+}
+
 void SetMotifHints(QWidget* window, const MotifHints& hints) {
     xcb_connection_t* c = Connection();
     if (!c) return;

@@ -43,6 +43,10 @@ void ForgetFrameExtents();
 // Keeps an unmapped window off the taskbar and the pager; the window manager
 // forgets this when the window is hidden, so it is set before every showing.
 void SetSkipTaskbar(QWidget* window);
+// For a mapped window: asks the window manager for the states SetSkipTaskbar gives an unmapped one,
+// where they are missing (a window manager slow to withdraw a window shown again at once removes them
+// after the program has set them).
+void KeepOffTaskbar(QWidget* window);
 
 // The Motif hints: which functions the window manager offers on the window
 // (move, resize, minimise, maximise, close) and which decorations it draws.
