@@ -592,10 +592,14 @@ void TPrintService::SendBody(const QByteArray& pdf) {
 void TPrintService::WaitUntilTaken() {
     const int fd = Cups().httpGetFd(http_);
     Arm();
+    // Nothing wakes the wait when the scheduler reads: the look comes soon after each read, and
+    // further apart while the scheduler reads nothing, up to the event loop's turn.
+    int restMs = 1;
     for (int unread = Unread(fd); unread > 0;) {
         pollfd watch{fd, POLLIN | POLLRDHUP, 0};
         RunWaitHandler();
-        poll(&watch, 1, kPollMs);
+        poll(&watch, 1, restMs);
+        restMs = std::min(restMs * 2, kPollMs);
         if (watch.revents & (POLLERR | POLLHUP | POLLRDHUP)) {
             RaiseSystemError(ECONNRESET);
         }
@@ -605,6 +609,7 @@ void TPrintService::WaitUntilTaken() {
         const int now = Unread(fd);
         if (now < unread) {
             Arm();
+            restMs = 1;
         } else if (Expired()) {
             RaiseSystemError(ETIMEDOUT);
         }
