@@ -12,9 +12,28 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "graphics/Exception.h"
+#include "printing/FormPrint.h"
+#include "printing/Printer.h"
+
 namespace print_test {
+
+// What a print of the window image the getter gives ends with: "printed", or
+// the message its error box shows.
+inline std::string PrintOutcome(TPrinter& printer, const std::function<QImage()>& getFormImage) {
+    try {
+        PrintFormImage(printer, getFormImage, 96);
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return "printed";
+}
+inline std::string PrintOutcome(TPrinter& printer, const QImage& image) {
+    return PrintOutcome(printer, [&] { return image; });
+}
 
 inline void EnsureApplication() {
     if (QCoreApplication::instance()) {

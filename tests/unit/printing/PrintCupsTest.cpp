@@ -272,16 +272,6 @@ protected:
         return Jobs(queue);
     }
 
-    static std::string PrintError(TPrinter& printer, const QImage& image) {
-        try {
-            PrintFormImage(
-                printer, [&] { return image; }, 96);
-        } catch (const Exception& error) {
-            return error.Message();
-        }
-        return "printed";
-    }
-
     QTemporaryDir dir_;
     const QImage image_ = SyntheticFormImage();
 };
@@ -290,7 +280,7 @@ TEST_F(PrintCupsTest, JobIsOnePageWithNoNameAndTheWindowImageExactly) {
     AddQueue("kovra_a");
     SetDefault("kovra_a");
     TPrinter printer;
-    EXPECT_EQ(PrintError(printer, image_), "printed");
+    EXPECT_EQ(PrintOutcome(printer, image_), "printed");
     EXPECT_EQ(printer.PrinterName(), "kovra_a");
     EXPECT_EQ(printer.Resolution(), QSize(600, 600));
     EXPECT_FALSE(printer.Printing());
@@ -325,7 +315,7 @@ TEST_F(PrintCupsTest, JobSizeIsTheSameAtEveryResolution) {
         AddQueue(queue, dpi);
         SetDefault(queue);
         TPrinter printer;
-        EXPECT_EQ(PrintError(printer, image_), "printed") << dpi;
+        EXPECT_EQ(PrintOutcome(printer, image_), "printed") << dpi;
         EXPECT_EQ(printer.Resolution(), QSize(dpi, dpi));
         FinishedJobs(queue);
         sizes.push_back(QFileInfo(OutputPath(queue)).size());
@@ -341,18 +331,18 @@ TEST_F(PrintCupsTest, JobSizeIsTheSameAtEveryResolution) {
 TEST_F(PrintCupsTest, NoPrinterInstalledAndOneAddedLaterInTheRun) {
     const std::string noDefault = "There is no default printer currently selected";
     TPrinter printer;
-    EXPECT_EQ(PrintError(printer, image_), noDefault);
+    EXPECT_EQ(PrintOutcome(printer, image_), noDefault);
     EXPECT_FALSE(printer.Printing());
 
     // The list was read at the first request: a printer installed since is not seen.
     AddQueue("kovra_late");
     SetDefault("kovra_late");
-    EXPECT_EQ(PrintError(printer, image_), noDefault);
+    EXPECT_EQ(PrintOutcome(printer, image_), noDefault);
     EXPECT_TRUE(Jobs("kovra_late").empty());
 
     // A new run sees it.
     TPrinter nextRun;
-    EXPECT_EQ(PrintError(nextRun, image_), "printed");
+    EXPECT_EQ(PrintOutcome(nextRun, image_), "printed");
 }
 
 TEST_F(PrintCupsTest, PrintersButNoDefault) {
@@ -360,10 +350,10 @@ TEST_F(PrintCupsTest, PrintersButNoDefault) {
     AddQueue("kovra_b");
     ASSERT_EQ(Shell("lpstat -d").output.find("kovra"), std::string::npos) << "the scheduler chose a default";
     TPrinter printer;
-    EXPECT_EQ(PrintError(printer, image_), "There is no default printer currently selected");
+    EXPECT_EQ(PrintOutcome(printer, image_), "There is no default printer currently selected");
     // Once a listed printer becomes the default, the next request finds it.
     SetDefault("kovra_b");
-    EXPECT_EQ(PrintError(printer, image_), "printed");
+    EXPECT_EQ(PrintOutcome(printer, image_), "printed");
     EXPECT_EQ(printer.PrinterName(), "kovra_b");
 }
 
@@ -383,7 +373,7 @@ TEST_F(PrintCupsTest, DefaultIsLookedUpInTheListOfQueues) {
         SCOPED_TRACE(std::string("LPDEST=") + c.lpdest);
         setenv("LPDEST", c.lpdest, 1);
         TPrinter printer;
-        const std::string result = PrintError(printer, image_);
+        const std::string result = PrintOutcome(printer, image_);
         unsetenv("LPDEST");
         if (!c.receiver) {
             EXPECT_EQ(result, "There is no default printer currently selected");
@@ -433,7 +423,7 @@ TEST_F(PrintCupsTest, DefaultPrinterAsEveryCupsProgramFindsIt) {
         c.printerVariable ? setenv("PRINTER", c.printerVariable, 1) : unsetenv("PRINTER");
         c.lpdestVariable ? setenv("LPDEST", c.lpdestVariable, 1) : unsetenv("LPDEST");
         TPrinter printer;
-        const std::string result = PrintError(printer, image_);
+        const std::string result = PrintOutcome(printer, image_);
         unsetenv("PRINTER");
         unsetenv("LPDEST");
         QFile::remove(lpoptions);
@@ -455,13 +445,13 @@ TEST_F(PrintCupsTest, PrinterAndPageSettingsStayThoseOfTheFirstChoice) {
     AddQueue("kovra_b", 1200, "Letter");
     SetDefault("kovra_a");
     TPrinter printer;
-    ASSERT_EQ(PrintError(printer, image_), "printed");
+    ASSERT_EQ(PrintOutcome(printer, image_), "printed");
     EXPECT_EQ(printer.Resolution(), QSize(300, 300));
     EXPECT_NEAR(printer.PageSettings().paperPoints.width(), 595, 0.1);  // A4 as the printer describes it
 
     SetDefault("kovra_b");
     ASSERT_EQ(Shell("lpadmin -p kovra_a -o Resolution=1200dpi -o PageSize=Letter").status, 0);
-    EXPECT_EQ(PrintError(printer, image_), "printed");
+    EXPECT_EQ(PrintOutcome(printer, image_), "printed");
     EXPECT_EQ(printer.PrinterName(), "kovra_a");
     EXPECT_EQ(printer.Resolution(), QSize(300, 300));
     EXPECT_EQ(FinishedJobs("kovra_a").size(), 2u);
@@ -475,20 +465,20 @@ TEST_F(PrintCupsTest, QueueNotAcceptingJobsReportsTheServiceText) {
     SetDefault("kovra_a");
     ASSERT_EQ(Shell("cupsreject kovra_a").status, 0);
     TPrinter printer;
-    EXPECT_EQ(PrintError(printer, image_), "Destination \"kovra_a\" is not accepting jobs");
+    EXPECT_EQ(PrintOutcome(printer, image_), "Destination \"kovra_a\" is not accepting jobs");
     EXPECT_FALSE(printer.Printing());
 
     ASSERT_EQ(Shell("cupsaccept kovra_a").status, 0);
-    EXPECT_EQ(PrintError(printer, image_), "printed");
+    EXPECT_EQ(PrintOutcome(printer, image_), "printed");
 }
 
 TEST_F(PrintCupsTest, ChosenPrinterRemovedIsNotValid) {
     AddQueue("kovra_a");
     SetDefault("kovra_a");
     TPrinter printer;
-    ASSERT_EQ(PrintError(printer, image_), "printed");
+    ASSERT_EQ(PrintOutcome(printer, image_), "printed");
     ASSERT_EQ(Shell("lpadmin -x kovra_a").status, 0);
-    EXPECT_EQ(PrintError(printer, image_), "Printer selected is not valid");
+    EXPECT_EQ(PrintOutcome(printer, image_), "Printer selected is not valid");
     EXPECT_FALSE(printer.Printing());
 }
 
@@ -496,13 +486,13 @@ TEST_F(PrintCupsTest, FailureAfterTheJobOpenedClosesItWithAnEmptyPage) {
     AddQueue("kovra_a");
     SetDefault("kovra_a");
     TPrinter printer;
-    EXPECT_EQ(PrintError(printer, QImage()), "Out of memory");
+    EXPECT_EQ(PrintOutcome(printer, QImage()), "Out of memory");
     EXPECT_FALSE(printer.Printing());
     const std::vector<TJob> jobs = FinishedJobs("kovra_a");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_NE(PdfInfo(OutputPath("kovra_a")).find("Pages:           1"), std::string::npos);
     EXPECT_TRUE(ExtractImages(OutputPath("kovra_a")).empty());
-    EXPECT_EQ(PrintError(printer, image_), "printed");
+    EXPECT_EQ(PrintOutcome(printer, image_), "printed");
 }
 
 // Each answer of a print in turn has its body come well after its head, as
@@ -516,10 +506,10 @@ TEST_F(PrintCupsTest, AnswerWhoseBodyComesAMomentAfterItsHeadIsStillTheAnswer) {
     TAnswerRelay relay(relayPath, Env("CUPS_SERVER"));
     ASSERT_TRUE(relay.Listening());
     TPrinter chosen(relayPath);
-    ASSERT_EQ(PrintError(chosen, image_), "printed");
+    ASSERT_EQ(PrintOutcome(chosen, image_), "printed");
     const int firstAnswers = relay.Heads();
     relay.CountAgain();
-    ASSERT_EQ(PrintError(chosen, image_), "printed");
+    ASSERT_EQ(PrintOutcome(chosen, image_), "printed");
     const int laterAnswers = relay.Heads();
     ASSERT_GE(laterAnswers, 2) << "the job and its fate";
     ASSERT_GT(firstAnswers, laterAnswers);
@@ -527,7 +517,7 @@ TEST_F(PrintCupsTest, AnswerWhoseBodyComesAMomentAfterItsHeadIsStillTheAnswer) {
     size_t printed = FinishedJobs("kovra_a").size();
     const auto printHeld = [&](TPrinter& printer, int held, const char* which) {
         relay.HoldAfterHead(held, std::chrono::milliseconds(300));
-        EXPECT_EQ(PrintError(printer, image_), "printed") << which << " print, answer " << held << " held";
+        EXPECT_EQ(PrintOutcome(printer, image_), "printed") << which << " print, answer " << held << " held";
         EXPECT_TRUE(relay.Held()) << which << " print, answer " << held;
         const size_t now = FinishedJobs("kovra_a").size();
         EXPECT_EQ(now, printed + 1) << which << " print, answer " << held;
@@ -550,7 +540,7 @@ TEST_F(PrintCupsTest, SecondPrintWhileOneIsUnderWayFailsAndTheFirstCompletes) {
     SetDefault("kovra_a");
     TPrinter printer;
     std::vector<std::string> nested;
-    auto printAgain = [&] { nested.push_back(PrintError(printer, image_)); };
+    auto printAgain = [&] { nested.push_back(PrintOutcome(printer, image_)); };
 
     // Once from inside the job's own work, once from a window message that is
     // handled while the job runs.

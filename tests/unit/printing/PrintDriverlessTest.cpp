@@ -120,14 +120,7 @@ TEST_P(PrintDriverlessTest, PrintableCornerHoldsTheWindowAtItsNominalSize) {
     ASSERT_EQ(shown.size(), QSize(1024, 753));
 
     TPrinter printer;
-    std::string error = "printed";
-    try {
-        PrintFormImage(
-            printer, [&] { return window.GetFormImage(); }, 96);
-    } catch (const Exception& e) {
-        error = e.Message();
-    }
-    ASSERT_EQ(error, "printed");
+    ASSERT_EQ(PrintOutcome(printer, [&] { return window.GetFormImage(); }), "printed");
     int state = 0;
     for (int i = 0; i < 1200 && (state = LastJobState(queue)) < IPP_JSTATE_STOPPED; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -51,7 +51,7 @@ const TFaultCase kFaultCases[] = {
     // resumes, and the box says so.
     {"StoppedOnceThePageWentWhole", TPrintStep::kConfirmPage, SIGSTOP, kMayPrint.c_str(), 1},
     // Accepted, then silent: accepted is never reported as failed.
-    {"StoppedOnceThePageWasAccepted", TPrintStep::kReadFate, SIGSTOP, "", 1},
+    {"StoppedOnceThePageWasAccepted", TPrintStep::kReadFate, SIGSTOP, "printed", 1},
 };
 
 pid_t SchedulerPid() {
@@ -182,13 +182,7 @@ TEST_P(PrintFaultTest, BoxTellsTheTruthAndTheWindowsKeepAnswering) {
     TLoopWatch watch;
     QElapsedTimer clock;
     clock.start();
-    std::string error;
-    try {
-        PrintFormImage(
-            printer, [] { return SyntheticFormImage(); }, 96);
-    } catch (const Exception& e) {
-        error = e.Message();
-    }
+    const std::string error = PrintOutcome(printer, SyntheticFormImage());
     const qint64 tookMs = clock.elapsed();
     ASSERT_TRUE(hit) << "the stage was not met";
     RecordProperty("time_to_answer_ms", int(tookMs));
@@ -242,13 +236,7 @@ TEST(StalledSchedulerTest, SecondPrintDuringTheStallIsInProgressAndTheFirstKeeps
     std::string second;
     QElapsedTimer boxOpen;
     QTimer::singleShot(1000, [&] {
-        try {
-            PrintFormImage(
-                printer, [] { return SyntheticFormImage(64, 48); }, 96);
-            second = "printed";
-        } catch (const Exception& e) {
-            second = e.Message();
-        }
+        second = PrintOutcome(printer, SyntheticFormImage(64, 48));
         // The player reads the box for four seconds.
         boxOpen.start();
         QEventLoop box;
@@ -257,13 +245,7 @@ TEST(StalledSchedulerTest, SecondPrintDuringTheStallIsInProgressAndTheFirstKeeps
     });
     QElapsedTimer clock;
     clock.start();
-    std::string first;
-    try {
-        PrintFormImage(
-            printer, [] { return SyntheticFormImage(); }, 96);
-    } catch (const Exception& e) {
-        first = e.Message();
-    }
+    const std::string first = PrintOutcome(printer, SyntheticFormImage());
     const qint64 tookMs = clock.elapsed();
     kill(scheduler, SIGCONT);
     EXPECT_EQ(second, "Printing in progress");
