@@ -42,7 +42,8 @@ public:
 // Tells of every key or button the player presses in one of the program's windows.
 class InputWatch : public QObject {
 public:
-    InputWatch(QObject* owner, std::function<void()> pressed) : QObject(owner), pressed_(std::move(pressed)) {}
+    InputWatch(QObject* owner, std::function<void()> pressed)
+        : QObject(owner), pressed_(std::move(pressed)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) pressed_();
         return QObject::eventFilter(watched, event);
@@ -146,7 +147,7 @@ void TApplication::FinishStartUpAfterFirstPaint(TForm* main) {
 int TApplication::Run() {
     // Once the player has used the restored windows, the main window is theirs to activate.
     // Owned by the application object, so that the watch ends with it (Qt drops a destroyed filter).
-    qApp->installEventFilter(new InputWatch(quitter_.get(), [this] { topWhenRestored_ = nullptr; }));
+    qApp->installEventFilter(new InputWatch(quitter_.get(), [this] { heldActive_ = nullptr; }));
     if (TForm* main = MainForm()) {
         FinishStartUpAfterFirstPaint(main);
         main->MakeVisible();
@@ -164,7 +165,7 @@ void TApplication::Terminate() {
 
 void TApplication::DestroyForms() {
     recentlyActive_.clear();
-    topWhenRestored_ = nullptr;
+    heldActive_ = nullptr;
     // All windows vanish at once, then go in the reverse of their creation.
     for (const Registered& entry : forms_) entry.form->hide();
     while (!forms_.empty()) {
@@ -220,13 +221,13 @@ void TApplication::WindowActivated(TForm& form) {
         return;
     }
     // After a restore the window manager activates the main window, before the window that was on
-    // top and (xfwm4) once more after it: that window is asked for again each time. A key or button
+    // top and (xfwm4) once more after it, and now and then after an error box: the window the program
+    // gave the keyboard to is asked for again each time. A key or button
     // pressed since, also one the window manager took for itself (Alt+Tab, a click that focuses a
     // window before the window hears of it), makes this activation the player's.
-    if (topWhenRestored_ && x11::TakePress().value_or(false)) topWhenRestored_ = nullptr;
-    if (topWhenRestored_ && &form == MainForm() && topWhenRestored_ != MainForm() &&
-        topWhenRestored_->isVisible())
-        topWhenRestored_->BringToFront();
+    if (heldActive_ && x11::TakePress().value_or(false)) heldActive_ = nullptr;
+    if (heldActive_ && &form == MainForm() && heldActive_ != MainForm() && heldActive_->isVisible())
+        heldActive_->BringToFront();
 }
 
 void TApplication::ActivateTopmostWindow() {
@@ -261,7 +262,7 @@ void TApplication::WindowStateChanged(TForm& form) {
 }
 
 void TApplication::MinimiseProgram(const std::vector<WId>& stacking) {
-    topWhenRestored_ = nullptr;
+    heldActive_ = nullptr;
     if (!hiddenByMinimise_.empty()) return;
     auto depth = [&](TForm* form) {
         const auto found = std::find(stacking.begin(), stacking.end(), form->winId());
@@ -283,9 +284,13 @@ void TApplication::RestoreProgram() {
         if (form != MainForm()) form->MakeVisible();
     for (TForm* form : order) form->raise();
     x11::TakePagerRequest(MainForm());  // the restoring click's request is the restore's own
-    x11::TakePress();                   // and so is its press
-    topWhenRestored_ = order.back();
-    order.back()->BringToFront();
+    HoldActive(order.back());
+}
+
+void TApplication::HoldActive(TForm* form) {
+    form->BringToFront();
+    x11::TakePress();  // the press that led here (the restoring click, the box's OK) is not the player's next
+    heldActive_ = form;
 }
 
 void TApplication::HandleException(const std::exception& error) {
@@ -299,9 +304,7 @@ void TApplication::HandleException(const std::exception& error) {
     // request (xfwm4 now and then gives the main window the keyboard then): until the player presses
     // a key or button, an activation of the main window brings that window back, as after a restore.
     if (auto* form = dynamic_cast<TForm*>(before.data()); form && form->isVisible()) {
-        form->BringToFront();
-        x11::TakePress();  // the press that closed the box is the box's own
-        topWhenRestored_ = form;
+        HoldActive(form);
     } else if (before && before->isVisible()) {
         before->raise();
         before->activateWindow();

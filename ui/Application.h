@@ -65,6 +65,9 @@ private:
     // Activates the topmost of the shown windows.
     void ActivateTopmostWindow();
     void RestoreProgram();
+    // Activates the window and keeps it active against the window manager's own activations of the
+    // main window until the player presses a key or a button.
+    void HoldActive(TForm* form);
 
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<QObject> quitter_;
@@ -74,7 +77,7 @@ private:
     std::vector<TForm*> recentlyActive_;         // oldest first
     std::vector<WId> stackingWhenActivated_;     // as it was when a window of ours was last activated
     std::vector<WId> stackingBeforeEntryClick_;  // for a minimise by the taskbar entry
-    TForm* topWhenRestored_ = nullptr;           // to have the keyboard after a restore or an error box
+    TForm* heldActive_ = nullptr;  // given the keyboard by the program, until the player presses
     bool terminating_ = false;
 };
 
