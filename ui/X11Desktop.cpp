@@ -105,6 +105,14 @@ void SendToRoot(xcb_connection_t* c, xcb_window_t window, const char* type,
     xcb_flush(c);
 }
 
+void WriteMotifHints(xcb_connection_t* c, xcb_window_t window, const MotifHints& hints) {
+    constexpr uint32_t kFunctionsGiven = 1, kDecorationsGiven = 2;
+    const uint32_t values[5] = {kFunctionsGiven | kDecorationsGiven, hints.functions, hints.decorations, 0,
+                                0};
+    const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom, atom, 32, 5, values);
+}
+
 std::optional<QPoint> PointerPosition(xcb_connection_t* c) {
     std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, Root(c)), nullptr), &std::free);
@@ -233,10 +241,7 @@ void ProbeFrameExtents(const MotifHints& hints, QWidget* cover) {
                                  Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 3,
                         states);
-    constexpr uint32_t kFunctionsGiven = 1, kDecorationsGiven = 2;
-    const uint32_t motif[5] = {kFunctionsGiven | kDecorationsGiven, hints.functions, hints.decorations, 0, 0};
-    const xcb_atom_t motifAtom = Atom(c, "_MOTIF_WM_HINTS");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, motifAtom, motifAtom, 32, 5, motif);
+    WriteMotifHints(c, probe, hints);
     xcb_map_window(c, probe);
     xcb_flush(c);
     probeInFlight = probe;
@@ -290,11 +295,7 @@ void KeepOffTaskbar(QWidget* window) {
 void SetMotifHints(QWidget* window, const MotifHints& hints) {
     xcb_connection_t* c = Connection();
     if (!c) return;
-    constexpr uint32_t kFunctionsGiven = 1, kDecorationsGiven = 2;
-    const uint32_t values[5] = {kFunctionsGiven | kDecorationsGiven, hints.functions, hints.decorations, 0,
-                                0};
-    const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom, atom, 32, 5, values);
+    WriteMotifHints(c, xcb_window_t(window->winId()), hints);
     xcb_flush(c);
 }
 
