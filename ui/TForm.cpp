@@ -256,7 +256,7 @@ void TForm::CreateNativeWindow() {
         setGeometry(QRect(LogicalPlace(*place), size()));
     }
     winId();
-    if (place && !PlacesAreLogical()) x11::PlaceNative(this, *place);
+    if (place) PutAt(*place);  // on the X server too, now that the native window exists
     SetMotifHints(false);
 }
 
