@@ -231,13 +231,6 @@ free_spot_on_main() {
     e2e_log "Fly covers every free spot of the main menu"
     device 1000 100
 }
-stays_active() {  # ID [MS]: true when the window is active at every look for MS (a second)
-    local until=$(($(e2e_now_ms) + ${2:-1000}))
-    while (($(e2e_now_ms) < until)); do
-        window_is_active "$1" || return 1
-        sleep 0.05
-    done
-}
 # Right after the restore the player goes to the main menu, by the window manager's key or by a click
 # on the part that Fly, left partly off the screen, leaves free: it keeps the keyboard, Fly stays below.
 # Alt+Tab goes from window to window under openbox and xfwm4; mutter's goes to another application,

@@ -522,6 +522,13 @@ active_window() {
 }
 window_is_active() { [[ $(active_window) == "$1" ]]; }
 wait_active() { e2e_poll "${2:-$E2E_WAIT_SECONDS}" window_is_active "$1"; }
+stays_active() {  # ID [MS]: true when the window is active at every look for MS (a second)
+    local until=$(($(e2e_now_ms) + ${2:-1000}))
+    while (($(e2e_now_ms) < until)); do
+        window_is_active "$1" || return 1
+        sleep 0.05
+    done
+}
 
 # ---------------------------------------------------------------------------------------------------
 # Input, in client coordinates of a window (the pointer is moved to absolute root coordinates)

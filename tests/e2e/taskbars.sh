@@ -81,13 +81,6 @@ check "Fly vanishes again" window_wait_hidden "$fly"
 entry_button
 check "and the next click brings both back" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
 check "Fly active once more" wait_active "$fly"
-stays_active() {  # ID: true when the window is active at every look for a second
-    local until=$(($(e2e_now_ms) + 1000))
-    while (($(e2e_now_ms) < until)); do
-        window_is_active "$1" || return 1
-        sleep 0.05
-    done
-}
 # Straight after a restore the player goes to the main menu, by the window manager's own key or by a
 # click on the part of it that Fly leaves free: the window manager's activations of the restore are
 # over, this one is the player's, and Fly stays beneath.
