@@ -483,6 +483,7 @@ window_frame_extents() {
 
 window_net_state() { xprop -id "$1" -notype _NET_WM_STATE 2>/dev/null | sed -n 's/^_NET_WM_STATE = //p'; }
 window_skips_taskbar() { [[ $(window_net_state "$1") == *_NET_WM_STATE_SKIP_TASKBAR* ]]; }
+box_is_modal() { [[ $(window_net_state "$1") == *_NET_WM_STATE_MODAL* ]]; }
 window_iconic() {
     xprop -id "$1" -notype WM_STATE 2>/dev/null | grep -q 'window state: Iconic'
 }

@@ -107,7 +107,6 @@ foreign_fds() {  # RUN
 }
 
 transient_for() { xprop -id "$1" -notype WM_TRANSIENT_FOR | awk '/window id/ {printf "%d\n", $NF}'; }
-box_is_modal() { [[ $(window_net_state "$1") == *_NET_WM_STATE_MODAL* ]]; }
 
 program_gone_with_code_0() {  # WHAT
     if kovra_wait_exit; then

@@ -304,7 +304,6 @@ fail_case() {
 }
 
 wait_error_box() { e2e_poll "$E2E_WAIT_SECONDS" e2e_quiet error_box && error_box; }
-box_is_modal() { [[ $(window_net_state "$1") == *_NET_WM_STATE_MODAL* ]]; }
 
 e2e_section "no printer installed"
 # The printer installed after the first request read the list is not seen in that run.
