@@ -209,7 +209,9 @@ wmctrl -i -a "$KOVRA_MAIN"
 check "Fly comes back" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
 wait_client_at "$fly" "$left" || true
 check_eq "Fly comes back where it was" "$left" "$(client_pos "$fly")"
-check "Fly is active again" wait_active "$fly"
+# The active window named before the minimise (Fly) stays named until the window manager has taken in
+# the restore: Fly counts as active once it has kept the keyboard through the restore's activations.
+check "Fly is active again" e2e_poll "$E2E_WAIT_SECONDS" stays_active "$fly" 500
 check_eq "Fly lies above the main window" "$KOVRA_MAIN $fly" "$(stacking_of "$KOVRA_MAIN" "$fly" | paste -sd ' ')"
 one_taskbar_entry "after restoring"
 # free_spot_on_main: a spot of the main menu (device pixels in it) outside every hot spot where the

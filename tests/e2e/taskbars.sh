@@ -80,7 +80,9 @@ check "a prompt click after the restore minimises the program again" \
 check "Fly vanishes again" window_wait_hidden "$fly"
 entry_button
 check "and the next click brings both back" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
-check "Fly active once more" wait_active "$fly"
+# As after every restore, until the window manager has taken it in, the active window it names may
+# still be the one of before the minimise.
+check "Fly active once more" e2e_poll "$E2E_WAIT_SECONDS" stays_active "$fly" 500
 # Straight after a restore the player goes to the main menu, by the window manager's own key or by a
 # click on the part of it that Fly leaves free: the window manager's activations of the restore are
 # over, this one is the player's, and Fly stays beneath.

@@ -85,7 +85,12 @@ stop_session() {
     e2e_session_bus_stop
     if ((rc != 0)) && [[ -s $compositorLog ]]; then
         echo "--- compositor log (last lines)" >&2
-        tail -n 20 "$compositorLog" >&2
+        grep -v '\[xwm-wm-x11\]' "$compositorLog" | tail -n 20 >&2
+        if grep -q '\[xwm-wm-x11\]' "$compositorLog"; then
+            echo "--- weston's X window manager: how it placed the windows" >&2
+            grep '\[xwm-wm-x11\]' "$compositorLog" | grep -E 'CREATE_NOTIFY|CONFIGURE|MAP_REQUEST|map shell|geometry' |
+                grep -v ', ours)' | head -n 40 >&2
+        fi
     fi
     exit "$rc"
 }
@@ -98,6 +103,8 @@ e2e_exit_on_signals
 start_weston() {
     local -a args=(--backend=headless-backend.so "--width=$screenW" "--height=$screenH" "--socket=$socket"
         "--scale=$outputScale" --idle-time=0 --no-config "--log=$compositorLog")
+    # Its X window manager's trace tells, after a failure, where each window was asked for and put.
+    [[ $withX == no ]] || args+=(--logger-scopes=log,xwm-wm-x11)
     [[ $withX == no ]] || args+=(--xwayland)
     weston "${args[@]}" >>"$compositorLog" 2>&1 &
     compositorPid=$!
