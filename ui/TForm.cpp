@@ -59,6 +59,10 @@ constexpr int kMappingCheckMs = 10;
 // whether the move is over, and for how long.
 constexpr int kHomingMs = 100;
 constexpr int kHomingTries = 300;
+// How often, first how soon and then each time twice as late, a window without a frame that is not
+// where it was put asks for its place again (about 2.5 s in all).
+constexpr int kPlaceRequests = 8;
+constexpr int kFirstPlaceRequestMs = 10;
 
 }  // namespace
 
@@ -332,12 +336,31 @@ void TForm::AfterMapping() {
     // Some window managers push a re-shown window fully onto the screen; it
     // goes back to where the player left it.
     const std::optional<QPoint> actual = x11::ClientPosition(this);
-    if (wanted_ && actual && *actual != *wanted_ && !x11::MoveAsPlayer(this, *wanted_)) {
-        // What Qt will hear, so that the move is not dropped.
-        setGeometry(QRect(LogicalPlace(*actual), size()));
-        PutAt(*wanted_);
+    if (wanted_ && actual && *actual != *wanted_) {
+        AskForPlace(*actual, *wanted_);
+        if (borderStyle_ == bsNone) AskForPlaceUntilThere(*wanted_, 0);
     }
     wanted_.reset();
+}
+
+void TForm::AskForPlace(QPoint actual, QPoint wanted) {
+    if (x11::MoveAsPlayer(this, wanted)) return;
+    // What Qt will hear, so that the move is not dropped.
+    setGeometry(QRect(LogicalPlace(actual), size()));
+    PutAt(wanted);
+}
+
+void TForm::AskForPlaceUntilThere(QPoint wanted, int requests) {
+    // A compositor's X window manager (weston's) may frame a window before the compositor has taken
+    // in its surface; it then shows and places the window only when it next hears from it, and a
+    // main menu that is drawn once says nothing more: it is asked again until it is there.
+    if (requests >= kPlaceRequests) return;
+    QTimer::singleShot(kFirstPlaceRequestMs << requests, this, [this, wanted, requests] {
+        const std::optional<QPoint> actual = isVisible() ? x11::ClientPosition(this) : std::nullopt;
+        if (!actual || *actual == wanted) return;
+        AskForPlace(*actual, wanted);
+        AskForPlaceUntilThere(wanted, requests + 1);
+    });
 }
 
 void TForm::BringToFront() {

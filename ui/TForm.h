@@ -97,6 +97,8 @@ private:
     void PlaceOnFirstShowing();
     void PrepareMapping();
     void AfterMapping();
+    void AskForPlace(QPoint actual, QPoint wanted);
+    void AskForPlaceUntilThere(QPoint wanted, int requests);
     void GoHome();
     void SetMotifHints(bool mapping);
     [[noreturn]] void MissingHandler(const TControl& control) const;
