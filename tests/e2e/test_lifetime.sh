@@ -187,7 +187,11 @@ check "Scenario is not left iconified with no taskbar entry" e2e_poll "$E2E_WAIT
 wmctrl -i -a "$main"
 check "the main window is shown after the program is restored" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$main"
 check "Scenario comes back with the program" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$scenario"
-check "Scenario still has no taskbar entry" window_skips_taskbar "$scenario"
+# A window manager that withdraws a window only after the program has shown it again drops the state the
+# program gave it; the program asks for it again once the window is mapped, a moment later.
+check "Scenario still has no taskbar entry" e2e_poll 2 window_skips_taskbar "$scenario"
+only_main_listed() { [[ $(taskbar_entries | paste -sd ' ') == "$main" ]]; }
+e2e_poll 2 only_main_listed || true
 check_eq "one taskbar entry" "$main" "$(taskbar_entries | paste -sd ' ')"
 kovra_stop
 
