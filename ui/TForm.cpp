@@ -59,10 +59,6 @@ constexpr int kMappingCheckMs = 10;
 // whether the move is over, and for how long.
 constexpr int kHomingMs = 100;
 constexpr int kHomingTries = 300;
-// How often, first how soon and then each time twice as late, a window without a frame that is not
-// where it was put asks for its place again (about 2.5 s in all).
-constexpr int kPlaceRequests = 8;
-constexpr int kFirstPlaceRequestMs = 10;
 
 }  // namespace
 
@@ -338,7 +334,10 @@ void TForm::AfterMapping() {
     const std::optional<QPoint> actual = x11::ClientPosition(this);
     if (wanted_ && actual && *actual != *wanted_) {
         AskForPlace(*actual, *wanted_);
-        if (borderStyle_ == bsNone) AskForPlaceUntilThere(*wanted_, 0);
+        // A compositor's X window manager (weston's) may frame a window before the compositor has
+        // taken in its surface; it then shows and places the window only when it next hears from
+        // it, and a main menu drawn once says nothing more: it goes on asking, as after a move.
+        if (home_ && !homing_.isActive()) homing_.start(kHomingMs);
     }
     wanted_.reset();
 }
@@ -348,19 +347,6 @@ void TForm::AskForPlace(QPoint actual, QPoint wanted) {
     // What Qt will hear, so that the move is not dropped.
     setGeometry(QRect(LogicalPlace(actual), size()));
     PutAt(wanted);
-}
-
-void TForm::AskForPlaceUntilThere(QPoint wanted, int requests) {
-    // A compositor's X window manager (weston's) may frame a window before the compositor has taken
-    // in its surface; it then shows and places the window only when it next hears from it, and a
-    // main menu that is drawn once says nothing more: it is asked again until it is there.
-    if (requests >= kPlaceRequests) return;
-    QTimer::singleShot(kFirstPlaceRequestMs << requests, this, [this, wanted, requests] {
-        const std::optional<QPoint> actual = isVisible() ? x11::ClientPosition(this) : std::nullopt;
-        if (!actual || *actual == wanted) return;
-        AskForPlace(*actual, wanted);
-        AskForPlaceUntilThere(wanted, requests + 1);
-    });
 }
 
 void TForm::BringToFront() {
@@ -386,13 +372,15 @@ void TForm::moveEvent(QMoveEvent* event) {
 }
 
 void TForm::GoHome() {
-    if (!home_ || !isVisible() || CurrentPlace() == *home_ || homingTries_++ >= kHomingTries) {
+    // The X server's word: a window manager may tell Qt a place inside its frame (weston's does).
+    const QPoint place = x11::ClientPosition(this).value_or(CurrentPlace());
+    if (!home_ || !isVisible() || place == *home_ || homingTries_++ >= kHomingTries) {
         homing_.stop();
         homingTries_ = 0;
         return;
     }
     if (x11::PointerButtonDown()) return;
-    if (!x11::MoveAsPlayer(this, *home_)) PutAt(*home_);
+    AskForPlace(place, *home_);
 }
 
 void TForm::Hide() {

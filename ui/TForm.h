@@ -98,7 +98,6 @@ private:
     void PrepareMapping();
     void AfterMapping();
     void AskForPlace(QPoint actual, QPoint wanted);
-    void AskForPlaceUntilThere(QPoint wanted, int requests);
     void GoHome();
     void SetMotifHints(bool mapping);
     [[noreturn]] void MissingHandler(const TControl& control) const;

@@ -10,7 +10,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/lib.sh"
 [[ -x ${E2E_LATE_WM:-} ]] || e2e_die "E2E_LATE_WM names no window manager stand-in: '${E2E_LATE_WM:-}'"
 
-# Refused for 0.4 s after the map: past the program's first request, well within its last.
+# Refused for 0.4 s after the map: past the program's first request and its first few asked again.
 "$E2E_LATE_WM" 400 >"$E2E_TMP/late_wm.out" 2>"$E2E_TMP/late_wm.log" &
 echo "$!" >>"$E2E_TMP/pids"
 late_wm_ready() { grep -qx ready "$E2E_TMP/late_wm.out"; }
