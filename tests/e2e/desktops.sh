@@ -64,14 +64,12 @@ centred() {  # SCREEN OUTER: (screen - outer) div 2, raised to 0
     local left=$((($1 - $2) / 2))
     echo $((left < 0 ? 0 : left))
 }
-client_pos() { window_geometry "$1" | cut -d' ' -f1-2; }
 nearest_on_screen() {  # FRAME OUTER SCREEN EXTENT: the client coordinate of the frame moved onto the screen
     local frame=$1
     ((frame <= $3 - $2)) || frame=$(($3 - $2))
     ((frame >= 0)) || frame=0
     echo $((frame + $4))
 }
-client_at() { [[ $(client_pos "$1") == "$2" ]]; }
 # wait_client_at ID "X Y": the window manager's last word and the program's answer to it come after the
 # mapping; true once the client area is there.
 wait_client_at() { e2e_poll "$E2E_WAIT_SECONDS" client_at "$1" "$2"; }
@@ -103,12 +101,6 @@ close_window() {
     e2e_poll "$E2E_WAIT_SECONDS" frame_released "$1" || e2e_log "the frame of $1 stays after its close"
 }
 frame_released() { [[ $(window_frame "$1") == "$1" ]]; }
-only_main_on_taskbar() { [[ $(taskbar_entries | paste -sd ' ') == "$KOVRA_MAIN" ]]; }
-one_taskbar_entry() {
-    # A window that has just closed may stay listed a moment after it has lost its state.
-    e2e_poll 2 only_main_on_taskbar || true
-    check_eq "$1: one taskbar entry, the main window's" "$KOVRA_MAIN" "$(taskbar_entries | paste -sd ' ')"
-}
 
 export CUPS_SERVER="$E2E_TMP/no-scheduler/cups.sock"  # printing fails: the error box
 kovra_start

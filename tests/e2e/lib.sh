@@ -472,6 +472,8 @@ window_frame() {
 }
 
 window_frame_geometry() { window_geometry "$(window_frame "$1")"; }
+client_pos() { window_geometry "$1" | cut -d' ' -f1-2; }  # ID: "X Y" of its client area
+client_at() { [[ $(client_pos "$1") == "$2" ]]; }         # ID "X Y"
 
 # screen_size: "WIDTH HEIGHT" of the root window.
 screen_size() { window_geometry "$(xwininfo -root | awk '/Window id:/ {print $4}')" | cut -d' ' -f3-; }
@@ -505,6 +507,14 @@ taskbar_entries() {
         state=$(xprop -id "$id" -notype _NET_WM_STATE 2>/dev/null) || continue
         [[ $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] || echo "$id"
     done
+}
+only_main_on_taskbar() { [[ $(taskbar_entries | paste -sd ' ') == "$KOVRA_MAIN" ]]; }
+# one_taskbar_entry WHEN: checks that the program's only taskbar entry is its main window's.
+one_taskbar_entry() {
+    # A window that has just closed, or that a window manager withdrew late, may be listed a moment
+    # before it has its state (the program asks for it again once the window is mapped).
+    e2e_poll 2 only_main_on_taskbar || true
+    check_eq "$1: one taskbar entry, the main window's" "$KOVRA_MAIN" "$(taskbar_entries | paste -sd ' ')"
 }
 
 # stacking_of ID...: the given windows in their order in _NET_CLIENT_LIST_STACKING, bottom first;

@@ -48,11 +48,11 @@ click_at "$KOVRA_MAIN" 551 475
 fly=$(window_wait_viewable Fly) || e2e_die "Fly did not show"
 require "Fly is active" wait_active "$fly"
 # Aside, so that the main menu shows left of it.
-placed=$(window_geometry "$fly" | cut -d' ' -f1-2)
+placed=$(client_pos "$fly")
 drag_title "$fly" 120 0
-fly_moved() { [[ $(window_geometry "$fly" | cut -d' ' -f1-2) != "$placed" ]]; }
+fly_moved() { [[ $(client_pos "$fly") != "$placed" ]]; }
 require "Fly moves aside" e2e_poll "$E2E_WAIT_SECONDS" fly_moved
-left=$(window_geometry "$fly" | cut -d' ' -f1-2)
+left=$(client_pos "$fly")
 read -r _ screenH < <(screen_size)
 entryY=$([[ $entryEdge == top ]] && echo 12 || echo $((screenH - 15)))
 entry_button() {
@@ -70,7 +70,7 @@ check "Fly vanishes with it" window_wait_hidden "$fly"
 entry_button
 check "a second click restores the main window" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$KOVRA_MAIN"
 check "and Fly" e2e_poll "$E2E_WAIT_SECONDS" window_viewable "$fly"
-check_eq "Fly is back where it was" "$left" "$(window_geometry "$fly" | cut -d' ' -f1-2)"
+check_eq "Fly is back where it was" "$left" "$(client_pos "$fly")"
 check "Fly, on top before, has the keyboard again" wait_active "$fly"
 check_eq "and is on top of the main menu again" "$KOVRA_MAIN $fly" "$(stacking_of "$KOVRA_MAIN" "$fly" | paste -sd ' ')"
 # The window manager's own activations of the restored windows are not clicks: the very next click is.

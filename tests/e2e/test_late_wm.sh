@@ -16,12 +16,10 @@ echo "$!" >>"$E2E_TMP/pids"
 late_wm_ready() { grep -qx ready "$E2E_TMP/late_wm.out"; }
 e2e_poll "$E2E_WAIT_SECONDS" late_wm_ready || e2e_die "the window manager stand-in did not start: $(cat "$E2E_TMP/late_wm.log")"
 
-client_pos() { window_geometry "$1" | cut -d' ' -f1-2; }
-main_at() { [[ $(client_pos "$KOVRA_MAIN") == "$1" ]]; }
 kovra_start
 refused_main() { grep -q "refused a request of $(printf '0x%x' "$KOVRA_MAIN")\$" "$E2E_TMP/late_wm.log"; }
 check "the window manager refused the program's first request" e2e_poll "$E2E_WAIT_SECONDS" refused_main
-e2e_poll "$E2E_WAIT_SECONDS" main_at "128 135" || true
+e2e_poll "$E2E_WAIT_SECONDS" client_at "$KOVRA_MAIN" "128 135" || true
 check_eq "the main menu ends centred" "128 135" "$(client_pos "$KOVRA_MAIN")"
 sleep 3
 check_eq "and stays there" "128 135" "$(client_pos "$KOVRA_MAIN")"

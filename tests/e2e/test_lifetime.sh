@@ -190,9 +190,7 @@ check "Scenario comes back with the program" e2e_poll "$E2E_WAIT_SECONDS" window
 # A window manager that withdraws a window only after the program has shown it again drops the state the
 # program gave it; the program asks for it again once the window is mapped, a moment later.
 check "Scenario still has no taskbar entry" e2e_poll 2 window_skips_taskbar "$scenario"
-only_main_listed() { [[ $(taskbar_entries | paste -sd ' ') == "$main" ]]; }
-e2e_poll 2 only_main_listed || true
-check_eq "one taskbar entry" "$main" "$(taskbar_entries | paste -sd ' ')"
+one_taskbar_entry "Scenario back"
 kovra_stop
 
 # ---------------------------------------------------------------------------------------------------

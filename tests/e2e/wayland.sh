@@ -251,7 +251,6 @@ frame_margins_even() {  # ID: "even" when the frame's margins are alike left and
     local left=$((x - fx)) right=$((fx + fw - x - w)) top=$((y - fy)) bottom=$((fy + fh - y - h))
     if ((left == right && top == bottom)); then echo even; else echo "left $left right $right top $top bottom $bottom"; fi
 }
-main_at() { [[ $(window_geometry "$KOVRA_MAIN" | cut -d' ' -f1-2) == "$1" ]]; }
 
 # ---------------------------------------------------------------------------------------------------
 start_compositor
@@ -293,8 +292,8 @@ if [[ $platform == xcb ]]; then
     check_eq "the main menu is its picture's size, drawn at $drawnAt" "$((mainW * drawnAt))x$((mainH * drawnAt))" "${w}x$h"
     # Centred in the X screen's pixels, as on an X11 desktop at any density.
     expected="$(centred "$rootW" "$w") $(centred "$rootH" "$h")"
-    e2e_poll "$E2E_WAIT_SECONDS" main_at "$expected" || true
-    check_eq "the main menu is centred" "$expected" "$(window_geometry "$KOVRA_MAIN" | cut -d' ' -f1-2)"
+    e2e_poll "$E2E_WAIT_SECONDS" client_at "$KOVRA_MAIN" "$expected" || true
+    check_eq "the main menu is centred" "$expected" "$(client_pos "$KOVRA_MAIN")"
     # weston's window manager puts every client in a frame of its own, an undecorated one with an even
     # margin (its shadow) on each side; a title bar would show as a deeper top.
     check_eq "no title bar: the frame's margins are even" "even" "$(frame_margins_even "$KOVRA_MAIN")"
