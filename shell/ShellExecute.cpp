@@ -5,20 +5,27 @@
 #include "shell/ShellWinePath.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <strings.h>
 #include <sys/wait.h>
 #include <string_view>
@@ -105,8 +112,8 @@ struct Architecture {
 };
 
 constexpr Architecture kArchitectures[] = {
-    {0x14c, "i386", "32-bit"},
-    {0x8664, "x86_64", "64-bit"},
+    {0x14c, "i386", "32-bit x86"},
+    {0x8664, "x86_64", "64-bit x86"},
     {0xaa64, "aarch64", "64-bit ARM"},
     {0x1c4, "arm", "32-bit ARM"},
 };
@@ -127,6 +134,19 @@ std::string ListArchitectures(const std::vector<std::string>& folders) {
     return words;
 }
 
+// What happened to a prefix made before wine32, and the commands that mend it.
+std::string PrefixBefore32BitAdvice(const std::string& prefix) {
+    return "The Wine prefix " + prefix +
+           " was made before wine's 32-bit support was installed: its 32-bit system folder "
+           "(drive_c/windows/syswow64) is empty, and wine now runs no program in it, 64-bit ones included.";
+}
+
+std::string Hex(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
+    return text;
+}
+
 // The advice for each architecture that Debian's wine can lack.
 std::string InstallAdvice(const Architecture& architecture) {
     if (architecture.machine == 0x14c) {
@@ -137,6 +157,29 @@ std::string InstallAdvice(const Architecture& architecture) {
         return "On Debian, 64-bit support comes with the package wine64. As root:\napt install wine64";
     }
     return "";
+}
+
+// A prefix that a wine without 32-bit support made: a 64-bit one whose 32-bit system folder holds
+// nothing. Once wine32 is installed, wine runs no program in it, 64-bit ones included ("could not load
+// kernel32.dll").
+bool PrefixLacks32BitSystem(const std::string& prefix) {
+    std::ifstream registry(prefix + "/system.reg");
+    std::string line;
+    bool win64 = false;
+    for (int i = 0; i < 16 && std::getline(registry, line); ++i) win64 = win64 || line == "#arch=win64";
+    if (!win64) return false;
+    std::error_code ignored;
+    const std::filesystem::path windows = std::filesystem::path(prefix) / "drive_c/windows";
+    return std::filesystem::is_directory(windows / "system32", ignored) &&
+           std::filesystem::directory_iterator(windows / "syswow64", ignored) ==
+               std::filesystem::directory_iterator();
+}
+
+bool FailForPrefixBefore32Bit(LaunchResult& result) {
+    const MappedPath prefix = WinePrefix();
+    if (!prefix.Ok() || !PrefixLacks32BitSystem(prefix.path)) return false;
+    Fail(result, LaunchFailure::PrefixWithout32Bit, 0, PrefixBefore32BitAdvice(prefix.path));
+    return true;
 }
 
 // A Windows program runs through wine; one that the wine here cannot run is refused now, since wine
@@ -152,14 +195,22 @@ bool PlanWindowsProgram(LaunchResult& result, std::string& program) {
     result.machine = WindowsMachine(result.mappedFile);
     const Architecture* architecture = FindArchitecture(result.machine);
     const std::vector<std::string> runs = WineArchitectures(program);
-    if (architecture != nullptr && !runs.empty() &&
-        std::find(runs.begin(), runs.end(), architecture->folder) == runs.end()) {
-        std::string reason = "It is a " + std::string(architecture->words) +
-                             " Windows program, and the wine installed here runs only " +
-                             ListArchitectures(runs) + " ones";
-        const std::string advice = InstallAdvice(*architecture);
+    const bool runsIt = architecture != nullptr
+                            ? std::find(runs.begin(), runs.end(), architecture->folder) != runs.end()
+                            : result.machine == 0;  // no PE header: wine's own reason will tell
+    if (!runs.empty() && !runsIt) {
+        const std::string what = architecture != nullptr
+                                     ? "It is a " + std::string(architecture->words) + " Windows program"
+                                     : "It is a Windows program for a processor with the machine code " +
+                                           Hex(result.machine) + ", which wine does not know";
+        const std::string reason =
+            what + ", and the wine installed here runs only " + ListArchitectures(runs) + " ones";
+        const std::string advice = architecture != nullptr ? InstallAdvice(*architecture) : "";
         Fail(result, LaunchFailure::WrongArchitecture, 0,
              advice.empty() ? reason : reason + ".\n\n" + advice);
+        return false;
+    }
+    if (std::find(runs.begin(), runs.end(), "i386") != runs.end() && FailForPrefixBefore32Bit(result)) {
         return false;
     }
     result.throughWine = true;
@@ -217,18 +268,56 @@ bool PlanCommand(LaunchResult& result, const std::vector<std::string>& args, std
 
 // Lines of Debian's wine wrapper that it writes at every start without 32-bit support; for a program
 // that is not a 32-bit one they say nothing about what went wrong.
-bool IsWine32Hint(const std::string& line) {
+bool IsWine32Hint(std::string_view line) {
     static const char* const kHint[] = {"it looks like wine32 is missing", "multiarch needs to be enabled",
                                         "execute \"dpkg --add-architecture", "apt-get install wine32",
                                         "as root, please execute \"apt-get install wine32"};
     for (const char* text : kHint) {
-        if (line.find(text) != std::string::npos) return true;
+        if (line.find(text) != std::string_view::npos) return true;
     }
     return false;
 }
 
-// The last lines of what the program wrote, each one cut to a readable length.
-std::string LastLines(const std::string& output, bool dropWine32Hint) {
+// A line of wine's debug channels without the thread number wine puts in front ("0024:err:module:...").
+std::string_view WithoutThreadNumber(std::string_view line) {
+    const size_t colon = line.find(':');
+    if (colon == 4 && line.substr(0, 4).find_first_not_of("0123456789abcdef") == std::string_view::npos)
+        line.remove_prefix(5);
+    return line;
+}
+
+// Lines that wine's start program writes on standard output when it cannot start the file.
+bool IsStartProgramLine(std::string_view line) {
+    return line.starts_with("ShellExecuteEx failed:") ||
+           line.starts_with("Application could not be started, or no application associated");
+}
+
+// One of wine's own lines: "wine: ..." from its loader, "err:", "fixme:", "warn:" or "trace:" from
+// one of its modules, or its start program's complaint. Everything else a Windows program wrote itself.
+bool IsWineLine(std::string_view line) {
+    if (line.starts_with("wine: ") || IsStartProgramLine(line)) return true;
+    const std::string_view rest = WithoutThreadNumber(line);
+    for (const char* channel : {"err:", "fixme:", "warn:", "trace:"}) {
+        if (rest.starts_with(channel)) return true;
+    }
+    return false;
+}
+
+bool IsWineErrorLine(std::string_view line) {
+    return line.starts_with("wine: ") || IsStartProgramLine(line) ||
+           WithoutThreadNumber(line).starts_with("err:");
+}
+
+// A line by which wine says that it did not run the program at all: its loader's refusal (but not its
+// report of a crash, which comes from a program that ran), a module that would not load, or its start
+// program's complaint.
+bool IsWineStartFailure(std::string_view line) {
+    if (line.starts_with("wine: ")) return !line.starts_with("wine: Unhandled");
+    return IsStartProgramLine(line) || WithoutThreadNumber(line).starts_with("err:module:");
+}
+
+// The last lines of what a program wrote, each one cut to a readable length.
+std::vector<std::string> LastLines(const std::string& output, bool dropWine32Hint) {
     constexpr size_t kMaxLines = 12;
     constexpr size_t kMaxLine = 200;
     std::vector<std::string> lines;
@@ -244,30 +333,27 @@ std::string LastLines(const std::string& output, bool dropWine32Hint) {
         lines.push_back(line);
     }
     if (lines.size() > kMaxLines) lines.erase(lines.begin(), lines.end() - kMaxLines);
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
     return text;
 }
 
-// One of wine's own error lines: "wine: ..." from its loader, "err:..." from a module, the latter
-// after the thread number wine puts in front ("0024:err:module:import_dll Library ... not found").
-bool IsWineErrorLine(std::string_view line) {
-    if (line.starts_with("wine: ")) return true;
-    const size_t colon = line.find(':');
-    if (colon == 4 && line.substr(0, 4).find_first_not_of("0123456789abcdef") == std::string_view::npos)
-        line.remove_prefix(5);
-    return line.starts_with("err:");
-}
-
-bool WineWroteAnError(const std::string& output) {
-    size_t pos = 0;
-    while (pos < output.size()) {
-        size_t end = output.find('\n', pos);
-        if (end == std::string::npos) end = output.size();
-        if (IsWineErrorLine(std::string_view(output).substr(pos, end - pos))) return true;
-        pos = end + 1;
-    }
-    return false;
+// The lines, each under whoever wrote it: wine or the program itself, each group in the order its lines
+// came and the group that spoke first first. Empty when there are none.
+std::string LabelledLines(const std::vector<std::string>& lines, bool throughWine, const std::string& file) {
+    std::vector<std::string> wine;
+    std::vector<std::string> program;
+    for (const std::string& line : lines) (throughWine && IsWineLine(line) ? wine : program).push_back(line);
+    const std::string wineBlock = wine.empty() ? "" : "Wine wrote:\n\n" + JoinLines(wine);
+    const std::string programBlock =
+        program.empty() ? "" : "\"" + file + "\" wrote:\n\n" + JoinLines(program);
+    if (wine.empty() || program.empty()) return wineBlock + programBlock;
+    const bool wineFirst = IsWineLine(lines.front());
+    return wineFirst ? wineBlock + "\n\n" + programBlock : programBlock + "\n\n" + wineBlock;
 }
 
 std::string HowItEnded(int status) {
@@ -281,6 +367,7 @@ std::string HowItEnded(int status) {
 
 struct PendingStart {
     LaunchResult result;
+    StartVerdictReader reader;
 };
 
 std::vector<PendingStart>& PendingStarts() {
@@ -336,37 +423,71 @@ std::vector<std::string> WineArchitectures(const std::string& wine) {
     return runs;
 }
 
+bool JudgeVerdict(LaunchResult& result, const StartVerdict& verdict) {
+    if (!result.started || verdict.outcome != StartVerdict::Outcome::Ended) return false;
+    const std::vector<std::string> lines = LastLines(verdict.output, result.machine != 0x14c);
+    // Wine ends with code 0 also when it could not run the program at all (a missing DLL, a prefix it
+    // refuses), and then its own error lines say so. A program that did its work and ended at once,
+    // through wine or not, has not failed.
+    const bool endedWell = WIFEXITED(verdict.status) && WEXITSTATUS(verdict.status) == 0;
+    const bool wineComplained =
+        result.throughWine && std::any_of(lines.begin(), lines.end(),
+                                          [](const std::string& line) { return IsWineErrorLine(line); });
+    if (endedWell && !wineComplained) return false;
+    const bool neverRan =
+        result.throughWine && std::any_of(lines.begin(), lines.end(),
+                                          [](const std::string& line) { return IsWineStartFailure(line); });
+    const std::string written = LabelledLines(lines, result.throughWine, result.file);
+    std::string reason =
+        neverRan ? "Wine ended without running it: " + HowItEnded(verdict.status)
+                 : "It ended right after it was started, so it is not running: " + HowItEnded(verdict.status);
+    if (!written.empty()) {
+        reason += ". " + written;
+    } else {
+        reason += result.throughWine ? ". Neither wine nor the program wrote anything about it"
+                                     : ". It wrote nothing about it";
+    }
+    result.started = false;
+    Fail(result, neverRan ? LaunchFailure::NotRunByWine : LaunchFailure::EndedAtStart, 0, reason);
+    return true;
+}
+
 bool JudgeStart(LaunchResult& result, int timeoutMs) {
     if (!result.started || result.watchFd < 0) return false;
-    const StartVerdict verdict = AwaitStartVerdict(std::exchange(result.watchFd, -1), timeoutMs);
-    if (verdict.outcome != StartVerdict::Outcome::Ended) return false;
-    // Wine ends with code 0 also when it could not run the program at all (a missing DLL, a 32-bit
-    // program on a 64-bit-only wine), and then its own error lines say so. A program that did its work
-    // and ended at once, through wine or not, has not failed.
-    const bool endedWell = WIFEXITED(verdict.status) && WEXITSTATUS(verdict.status) == 0;
-    const bool failed = !endedWell || (result.throughWine && WineWroteAnError(verdict.output));
-    if (!failed) return false;
-    const std::string lines = LastLines(verdict.output, result.machine != 0x14c);
-    const std::string who = result.throughWine ? "Wine" : "The program";
-    std::string reason =
-        "It ended right after it was started, so it is not running: " + HowItEnded(verdict.status);
-    reason += lines.empty() ? ". " + who + " wrote nothing about it" : ". " + who + " wrote:\n\n" + lines;
-    result.started = false;
-    Fail(result, LaunchFailure::EndedAtStart, 0, reason);
-    return true;
+    return JudgeVerdict(result, AwaitStartVerdict(std::exchange(result.watchFd, -1), timeoutMs));
 }
 
 void ReportFailedStarts() {
     std::vector<PendingStart> starts = std::move(PendingStarts());
     PendingStarts().clear();
     if (starts.empty()) return;
-    // The windows are gone from the screen before the wait, not after it.
+    constexpr int kTimeoutMs = kStartWatchMs + 2000;
     if (QCoreApplication::instance() != nullptr) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Woken by the watchers' verdicts, or at the deadline; meanwhile the window system hears that
+        // every window has gone.
+        QEventLoop loop;
+        size_t waiting = starts.size();
+        std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+        for (PendingStart& start : starts) {
+            auto notifier = std::make_unique<QSocketNotifier>(start.result.watchFd, QSocketNotifier::Read);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop,
+                             [&, notifier = notifier.get()] {
+                                 if (!start.reader.ReadFrom(start.result.watchFd)) return;
+                                 notifier->setEnabled(false);
+                                 if (--waiting == 0) loop.quit();
+                             });
+            notifiers.push_back(std::move(notifier));
+        }
+        QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        notifiers.clear();
+        for (PendingStart& start : starts) {
+            close(std::exchange(start.result.watchFd, -1));
+            if (JudgeVerdict(start.result, start.reader.Verdict())) ShowLaunchError(nullptr, start.result);
+        }
+        return;
     }
-    for (PendingStart& start : starts) {
-        if (JudgeStart(start.result, kStartWatchMs + 2000)) ShowLaunchError(nullptr, start.result);
-    }
+    for (PendingStart& start : starts) JudgeStart(start.result, kTimeoutMs);
 }
 
 LaunchResult Launch(const char* operation, const char* file, const char* parameters, const char* directory) {
@@ -412,8 +533,11 @@ std::string LaunchErrorText(const LaunchResult& result) {
     // they are, where a full stop would only be in the way of copying them.
     const bool asWritten = result.reason.find("\n\n") != std::string::npos || result.reason.empty() ||
                            result.reason.back() == '.';
-    return "Cannot start \"" + result.file + "\".\n\n" + "Folder: " + result.directory + "\n" +
-           "On this system: " + mapped + "\n\n" + result.reason + (asWritten ? "" : ".");
+    const std::string headline = result.failure == LaunchFailure::EndedAtStart
+                                     ? "\"" + result.file + "\" started and then ended."
+                                     : "Cannot start \"" + result.file + "\".";
+    return headline + "\n\n" + "Folder: " + result.directory + "\n" + "On this system: " + mapped + "\n\n" +
+           result.reason + (asWritten ? "" : ".");
 }
 
 void ShowLaunchError(QWidget* owner, const LaunchResult& result) {
@@ -431,6 +555,6 @@ void ShellExecute(QWidget* owner, const char* operation, const char* file, const
     if (!result.started) {
         shell::ShowLaunchError(owner, result);
     } else {
-        shell::PendingStarts().push_back({std::move(result)});
+        shell::PendingStarts().push_back({std::move(result), {}});
     }
 }

@@ -41,9 +41,11 @@ enum class LaunchFailure {
     NotExecutable,   // a program of this system without execute permission
     NotAProgram,     // neither a Windows program nor executable here
     NoWine,
-    WrongArchitecture,  // a Windows program that the installed wine cannot run
-    StartFailed,        // the folder change or the exec itself failed
-    EndedAtStart,       // started, but ended during the first moments (see ShellExecute)
+    WrongArchitecture,   // a Windows program that the installed wine cannot run
+    PrefixWithout32Bit,  // a Wine prefix made before wine's 32-bit support came, which wine no longer runs
+    StartFailed,         // the folder change or the exec itself failed
+    EndedAtStart,        // started, but ended during the first moments (see ShellExecute)
+    NotRunByWine,        // wine ended during the first moments without having run the program
 };
 
 struct LaunchResult {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -32,9 +33,12 @@ struct Report {
     int32_t value;
 };
 
-constexpr char kRelay[] = "/bin/cat";
+// The relay after the watch: GNU tee told to warn and go on when an output fails, with /dev/null as a
+// second output that never does, keeps reading for as long as the program writes, whatever became of
+// our terminal or journal. cat would stop at its first failed write, and the program's next write would
+// end it with SIGPIPE.
+constexpr char kRelay[] = "/usr/bin/tee";
 constexpr int kKeptOutput = 4000;  // bytes of the program's output kept for the report
-constexpr int kPollMs = 10;        // how often the watcher looks whether the program ended
 
 // Everything the child side needs, prepared before fork: after it only async-signal-safe calls.
 struct ChildPlan {
@@ -149,13 +153,14 @@ void MarkOtherFdsCloseOnExec(int maxFd) {
     }
 }
 
-// The program's process: its descriptor 2 is the watcher's pipe; an exec failure goes to `execFd`.
-[[noreturn]] void RunProgram(const ChildPlan& plan, int execFd, int outputFd) {
+// The program's process: its descriptors 1 and 2 are the watcher's pipes; an exec failure goes to
+// `execFd`.
+[[noreturn]] void RunProgram(const ChildPlan& plan, int execFd, int outFd, int errFd) {
     ResetSignals();
     int error = 0;
     if (chdir(plan.directory) != 0) {
         error = errno;
-    } else if (dup2(outputFd, 2) < 0) {
+    } else if (dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) {
         error = errno;
     } else {
         MarkOtherFdsCloseOnExec(plan.maxFd);
@@ -172,12 +177,21 @@ int64_t NowMs() {
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The last kKeptOutput bytes of what the program wrote, without allocating.
+// The last kKeptOutput bytes of what the program wrote on either stream, in the order it came, without
+// allocating.
 struct OutputTail {
     char bytes[kKeptOutput];
     int size = 0;
+    int lastStream = -1;
 
-    void Add(const char* data, int length) {
+    void Add(int stream, const char* data, int length) {
+        // A line that one stream left open ends where the other one speaks, so the two do not run together.
+        if (stream != lastStream && size > 0 && bytes[size - 1] != '\n') Append("\n", 1);
+        lastStream = stream;
+        Append(data, length);
+    }
+
+    void Append(const char* data, int length) {
         if (length >= kKeptOutput) {
             std::memcpy(bytes, data + length - kKeptOutput, kKeptOutput);
             size = kKeptOutput;
@@ -190,48 +204,137 @@ struct OutputTail {
     }
 };
 
-// Copies what is waiting in the pipe to our standard error and the tail; false at end of file. A
-// bounded number of reads per call, so that a flood of output cannot hold the watch up.
-bool PassOutput(int outputFd, OutputTail* tail, int waitMs) {
-    pollfd ready{outputFd, POLLIN, 0};
-    for (int reads = 0; reads < 16 && poll(&ready, 1, waitMs) > 0; ++reads) {
-        char chunk[4096];
-        const ssize_t got = read(outputFd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        WriteAll(2, chunk, static_cast<size_t>(got));
-        if (tail != nullptr) tail->Add(chunk, static_cast<int>(got));
-        waitMs = 0;
+// One of the program's output pipes and the descriptor of ours it is passed on to (1 or 2).
+struct Stream {
+    int pipe;  // -1 once it has reached its end
+    int ours;
+};
+
+// Copies one read's worth of the pipe to our descriptor and the tail; false (and the pipe closed) at its
+// end. Only called when the pipe is readable, so the read does not block. A write that fails is dropped.
+bool PassOutput(Stream& stream, OutputTail* tail) {
+    char chunk[4096];
+    ssize_t got = 0;
+    while ((got = read(stream.pipe, chunk, sizeof chunk)) < 0 && errno == EINTR) {
     }
+    if (got <= 0) {
+        close(stream.pipe);
+        stream.pipe = -1;
+        return false;
+    }
+    WriteAll(stream.ours, chunk, static_cast<size_t>(got));
+    if (tail != nullptr) tail->Add(stream.ours, chunk, static_cast<int>(got));
     return true;
+}
+
+// What is waiting in the pipes now, a bounded number of reads each: a process that inherited them and
+// floods them cannot hold the report up.
+void PassWaitingOutput(Stream* streams, int count, OutputTail* tail) {
+    for (int i = 0; i < count; ++i) {
+        for (int reads = 0; reads < 64 && streams[i].pipe >= 0; ++reads) {
+            pollfd ready{streams[i].pipe, POLLIN, 0};
+            if (poll(&ready, 1, 0) <= 0 || !PassOutput(streams[i], tail)) break;
+        }
+    }
+}
+
+// Passes both pipes on until each has reached its end; only used where the relay cannot be exec'ed.
+[[noreturn]] void RelayInPlace(Stream* streams, int count) {
+    IgnoreBrokenPipes();
+    for (;;) {
+        pollfd ready[2] = {{-1, POLLIN, 0}, {-1, POLLIN, 0}};
+        bool open = false;
+        for (int i = 0; i < count; ++i) {
+            ready[i].fd = streams[i].pipe;
+            open = open || streams[i].pipe >= 0;
+        }
+        if (!open) _exit(0);
+        if (poll(ready, static_cast<nfds_t>(count), -1) < 0 && errno != EINTR) _exit(1);
+        for (int i = 0; i < count; ++i) {
+            if (ready[i].revents != 0) PassOutput(streams[i], nullptr);
+        }
+    }
 }
 
 // After the watch: whoever still writes to the pipe keeps a reader. The relay is exec'ed so that it
 // holds none of our memory; only if that fails this process relays itself.
-[[noreturn]] void BecomeRelay(const ChildPlan& plan, int outputFd) {
-    if (dup2(outputFd, 0) == 0 && dup2(2, 1) == 1) {
-        close(outputFd);
+[[noreturn]] void BecomeRelay(const ChildPlan& plan, Stream stream) {
+    if (dup2(stream.pipe, 0) == 0 && dup2(stream.ours, 1) == 1) {
+        close(stream.pipe);
         MarkOtherFdsCloseOnExec(plan.maxFd);
-        char name[] = "cat";
-        char* const argv[] = {name, nullptr};
+        char name[] = "tee";
+        char warn[] = "--output-error=warn";
+        char sink[] = "/dev/null";
+        char* const argv[] = {name, warn, sink, nullptr};
         ResetSignals();
         execve(kRelay, argv, plan.envp);
-        IgnoreBrokenPipes();
-        outputFd = 0;
+        stream = {0, 1};
     }
-    while (PassOutput(outputFd, nullptr, -1)) {
+    RelayInPlace(&stream, 1);
+}
+
+// A relay for each stream that is still open: standard output's in a process of its own (forked twice,
+// so that nobody has to reap it), standard error's in this one.
+[[noreturn]] void BecomeRelays(const ChildPlan& plan, Stream* streams) {
+    if (streams[0].pipe >= 0 && streams[1].pipe >= 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(streams[1].pipe);
+            if (fork() == 0) BecomeRelay(plan, streams[0]);
+            _exit(0);
+        }
+        if (child < 0) RelayInPlace(streams, 2);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        close(streams[0].pipe);
+        streams[0].pipe = -1;
     }
+    if (streams[1].pipe >= 0) BecomeRelay(plan, streams[1]);
+    if (streams[0].pipe >= 0) BecomeRelay(plan, streams[0]);
     _exit(0);
 }
 
+// A descriptor that becomes readable when the child `pid` ends: its pidfd, or on a kernel without those
+// a signalfd for SIGCHLD, which the caller blocked before the child was forked. -1 if neither exists.
+int OpenEndWatch(pid_t pid, bool& isSignalFd) {
+    isSignalFd = false;
+    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd >= 0) return pidFd;
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    isSignalFd = true;
+    return signalfd(-1, &child, SFD_CLOEXEC);
+}
+
+// Reaps `pid` if it has ended; true then, with its wait status (also if it is gone some other way).
+bool ReapIfEnded(pid_t pid, int endFd, bool isSignalFd, int& status) {
+    if (isSignalFd) {
+        signalfd_siginfo info{};
+        while (read(endFd, &info, sizeof info) < 0 && errno == EINTR) {
+        }
+    }
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    return ended == pid || ended < 0;
+}
+
 // The watcher: starts the program, tells the caller whether the exec worked, watches the program for
-// `watchMs`, reports how that went, then relays the program's output.
+// `watchMs` (woken by its end or its output, never by a clock of its own), reports how that went, then
+// relays the program's output.
 [[noreturn]] void RunWatcher(const ChildPlan& plan) {
     ResetSignals();
     IgnoreBrokenPipes();  // the caller may be gone when we report; that must not end us
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, nullptr);  // for the signalfd; the program starts with nothing blocked
     int execPipe[2];
-    int outputPipe[2];
-    if (pipe2(execPipe, O_CLOEXEC) != 0 || pipe2(outputPipe, O_CLOEXEC) != 0) {
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(execPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
         FailChild(plan.reportFd, errno);
     }
     const pid_t pid = fork();
@@ -239,10 +342,11 @@ bool PassOutput(int outputFd, OutputTail* tail, int waitMs) {
         FailChild(plan.reportFd, errno);
     }
     if (pid == 0) {
-        RunProgram(plan, execPipe[1], outputPipe[1]);
+        RunProgram(plan, execPipe[1], outPipe[1], errPipe[1]);
     }
     close(execPipe[1]);
-    close(outputPipe[1]);
+    close(outPipe[1]);
+    close(errPipe[1]);
     int execError = 0;
     ssize_t got = 0;
     while ((got = read(execPipe[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
@@ -255,23 +359,24 @@ bool PassOutput(int outputFd, OutputTail* tail, int waitMs) {
     SendReport(plan.reportFd, kStartedPid, pid);
 
     OutputTail tail;  // on the stack: no allocation after fork
+    Stream streams[2] = {{outPipe[0], 1}, {errPipe[0], 2}};
+    bool isSignalFd = false;
+    const int endFd = OpenEndWatch(pid, isSignalFd);
     const int64_t deadline = NowMs() + plan.watchMs;
-    bool open = true;
     int status = 0;
-    pid_t ended = 0;
-    for (;;) {
-        ended = waitpid(pid, &status, WNOHANG);
-        const int64_t left = deadline - NowMs();
-        if (ended == pid || ended < 0 || left <= 0) break;
-        const int wait = static_cast<int>(std::min<int64_t>(left, kPollMs));
-        if (open) {
-            open = PassOutput(outputPipe[0], &tail, wait);
-        } else {
-            poll(nullptr, 0, wait);
+    bool ended = false;
+    for (int64_t left = plan.watchMs; !ended && left > 0; left = deadline - NowMs()) {
+        pollfd ready[3] = {{endFd, POLLIN, 0}, {streams[0].pipe, POLLIN, 0}, {streams[1].pipe, POLLIN, 0}};
+        if (poll(ready, 3, static_cast<int>(left)) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (ready[i + 1].revents != 0) PassOutput(streams[i], &tail);
         }
+        if (ready[0].revents != 0) ended = ReapIfEnded(pid, endFd, isSignalFd, status);
     }
-    if (ended == pid) {
-        if (open) open = PassOutput(outputPipe[0], &tail, 0);
+    if (!ended && endFd < 0) ended = ReapIfEnded(pid, endFd, false, status);
+    if (endFd >= 0) close(endFd);
+    if (ended) {
+        PassWaitingOutput(streams, 2, &tail);
         SendReport(plan.reportFd, kEnded, status);
         SendReport(plan.reportFd, kOutput, tail.size);
         WriteAll(plan.reportFd, tail.bytes, static_cast<size_t>(tail.size));
@@ -279,8 +384,7 @@ bool PassOutput(int outputFd, OutputTail* tail, int waitMs) {
         SendReport(plan.reportFd, kRunning, 0);
     }
     close(plan.reportFd);
-    if (!open) _exit(0);
-    BecomeRelay(plan, outputPipe[0]);
+    BecomeRelays(plan, streams);
 }
 
 // The intermediate process: a new session, then the watcher, then it ends at once.
@@ -405,29 +509,57 @@ SpawnResult SpawnDetached(const std::string& program, const std::vector<std::str
     return result;
 }
 
-StartVerdict AwaitStartVerdict(int watchFd, int timeoutMs) {
+bool StartVerdictReader::ReadFrom(int watchFd) {
+    if (done_) return true;
+    char chunk[8192];
+    ssize_t got = 0;
+    while ((got = read(watchFd, chunk, sizeof chunk)) < 0 && errno == EINTR) {
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (got <= 0) {
+        done_ = true;  // the watcher is gone: what came is all there is
+    } else {
+        bytes_.append(chunk, static_cast<size_t>(got));
+        done_ = Verdict(true).outcome != StartVerdict::Outcome::Unknown;
+    }
+    return done_;
+}
+
+StartVerdict StartVerdictReader::Verdict(bool completeOnly) const {
     StartVerdict verdict;
-    if (watchFd < 0) return verdict;
-    const int64_t deadline = NowMs() + timeoutMs;
     Report report{};
-    if (ReadExactly(watchFd, &report, sizeof report, deadline)) {
-        if (report.kind == kRunning) {
-            verdict.outcome = StartVerdict::Outcome::Running;
-        } else if (report.kind == kEnded) {
-            verdict.outcome = StartVerdict::Outcome::Ended;
-            verdict.status = report.value;
-            Report output{};
-            if (ReadExactly(watchFd, &output, sizeof output, deadline) && output.kind == kOutput &&
-                output.value > 0 && output.value <= kKeptOutput) {
-                verdict.output.resize(static_cast<size_t>(output.value));
-                if (!ReadExactly(watchFd, verdict.output.data(), verdict.output.size(), deadline)) {
-                    verdict.output.clear();
-                }
-            }
-        }
+    if (bytes_.size() < sizeof report) return verdict;
+    std::memcpy(&report, bytes_.data(), sizeof report);
+    if (report.kind == kRunning) {
+        verdict.outcome = StartVerdict::Outcome::Running;
+        return verdict;
+    }
+    if (report.kind != kEnded) return verdict;
+    Report output{};
+    const size_t header = 2 * sizeof report;
+    if (bytes_.size() >= header) std::memcpy(&output, bytes_.data() + sizeof report, sizeof output);
+    const bool whole = bytes_.size() >= header && output.kind == kOutput && output.value >= 0 &&
+                       output.value <= kKeptOutput &&
+                       bytes_.size() >= header + static_cast<size_t>(output.value);
+    if (!whole && completeOnly) return verdict;
+    verdict.outcome = StartVerdict::Outcome::Ended;
+    verdict.status = report.value;
+    if (whole) verdict.output = bytes_.substr(header, static_cast<size_t>(output.value));
+    return verdict;
+}
+
+StartVerdict AwaitStartVerdict(int watchFd, int timeoutMs) {
+    if (watchFd < 0) return {};
+    StartVerdictReader reader;
+    const int64_t deadline = NowMs() + timeoutMs;
+    for (int64_t left = timeoutMs; left > 0; left = deadline - NowMs()) {
+        pollfd ready{watchFd, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(left));
+        if (polled < 0 && errno != EINTR) break;
+        if (polled > 0 && reader.ReadFrom(watchFd)) break;
     }
     close(watchFd);
-    return verdict;
+    return reader.Verdict();
 }
 
 std::string FindOnPath(const std::string& name) {

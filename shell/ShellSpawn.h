@@ -23,10 +23,13 @@ struct SpawnResult {
 // disposition (ignored ones too), an empty signal mask, a session of its own, the caller's environment,
 // and no open descriptor but 0, 1 and 2 (opened on /dev/null if the caller had them closed).
 //
-// Its descriptor 2 is a pipe to a watcher process, which copies everything to the caller's own
-// standard error and keeps the last lines of the first `watchMs` milliseconds. After that the watcher
-// reports, then turns into a plain relay (/bin/cat) for as long as anyone writes there: the program
-// never writes into a closed pipe because of us, and the relay holds none of the caller's memory.
+// Its descriptors 1 and 2 are pipes to a watcher process, which copies each to the caller's own
+// standard output and standard error and keeps the last lines of both, in the order they came, of the
+// first `watchMs` milliseconds. The watcher wakes only for the program's end (a pidfd, or SIGCHLD
+// through a signalfd) and its output. After the watch it reports, then turns into relays (tee) for as
+// long as anyone writes there: a relay drops what it cannot pass on (our terminal closed, the journal
+// gone) and goes on reading, so the program never writes into a closed pipe because of us; the relays
+// hold none of the caller's memory.
 //
 // The program is started through an intermediate process that is reaped before returning, so it is
 // nobody's child here: no zombie stays behind and it outlives the caller. Returns once the program has
@@ -43,7 +46,21 @@ struct StartVerdict {
     };
     Outcome outcome = Outcome::Unknown;
     int status = 0;      // wait status (WIFEXITED / WIFSIGNALED) when Ended
-    std::string output;  // the end of what the program wrote on descriptor 2 during the watch
+    std::string output;  // the end of what the program wrote on descriptors 1 and 2 during the watch
+};
+
+// Takes the watcher's verdict in as it arrives, for a caller that hears when `watchFd` is readable.
+class StartVerdictReader {
+public:
+    // One read of what is waiting; true once the verdict is complete or the watcher has gone.
+    bool ReadFrom(int watchFd);
+    // What came so far; Unknown until the verdict is complete, unless `completeOnly` is false, when an
+    // end whose output was cut off still counts as an end.
+    StartVerdict Verdict(bool completeOnly = false) const;
+
+private:
+    std::string bytes_;
+    bool done_ = false;
 };
 
 // Waits for the watcher's verdict on `watchFd`, at most `timeoutMs` beyond the watch, and closes it.

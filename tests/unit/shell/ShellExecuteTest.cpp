@@ -13,6 +13,7 @@
 #include <cups/cups.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -564,8 +565,8 @@ INSTANTIATE_TEST_SUITE_P(
                      MakeWine(root, {"x86_64"});
                  },
                  "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
-                 std::string("It is a 32-bit Windows program, and the wine installed here runs only 64-bit "
-                             "ones.\n\n") +
+                 std::string("It is a 32-bit x86 Windows program, and the wine installed here runs only "
+                             "64-bit x86 ones.\n\n") +
                      kWine32Advice},
         TextCase{"SixtyFourBitOnThirtyTwoBitWine",
                  [](const std::string& root) {
@@ -573,17 +574,17 @@ INSTANTIATE_TEST_SUITE_P(
                      MakeWine(root, {"i386"});
                  },
                  "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
-                 "It is a 64-bit Windows program, and the wine installed here runs only 32-bit ones.\n\nOn "
+                 "It is a 64-bit x86 Windows program, and the wine installed here runs only 32-bit x86 "
+                 "ones.\n\nOn "
                  "Debian, 64-bit support comes with the package wine64. As root:\napt install wine64"},
-        TextCase{
-            "ArmOnIntelWine",
-            [](const std::string& root) {
-                MakeProgram(root, "fly.exe", WindowsProgram(0xaa64), 0644);
-                MakeWine(root, {"i386", "x86_64"});
-            },
-            "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
-            "It is a 64-bit ARM Windows program, and the wine installed here runs only 32-bit and 64-bit "
-            "ones"},
+        TextCase{"ArmOnIntelWine",
+                 [](const std::string& root) {
+                     MakeProgram(root, "fly.exe", WindowsProgram(0xaa64), 0644);
+                     MakeWine(root, {"i386", "x86_64"});
+                 },
+                 "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
+                 "It is a 64-bit ARM Windows program, and the wine installed here runs only 32-bit x86 and "
+                 "64-bit x86 ones"},
         TextCase{"ExecFormat", MakeGarbageProgram, "broken.exe", "prefix", LaunchFailure::StartFailed,
                  "The program could not be started: Exec format error"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
@@ -719,6 +720,7 @@ struct WatchCase {
     bool windows;        // started as a 64-bit Windows program through that wine
     bool failed;
     std::string reason;  // the whole reason, for a failed start
+    LaunchFailure failure = LaunchFailure::EndedAtStart;
 };
 
 class ShellStartWatchTest : public ShellLaunchTest, public testing::WithParamInterface<WatchCase> {};
@@ -748,7 +750,7 @@ TEST_P(ShellStartWatchTest, AnEarlyEndIsReportedWithWhatItWrote) {
     EXPECT_EQ(judged, c.failed);
     EXPECT_EQ(result.started, !c.failed);
     if (c.failed) {
-        EXPECT_EQ(result.failure, LaunchFailure::EndedAtStart);
+        EXPECT_EQ(result.failure, c.failure);
         EXPECT_EQ(result.reason, c.reason);
     }
     EXPECT_EQ(result.watchFd, -1);
@@ -762,18 +764,18 @@ std::string Lines(int from, int to) {
 }
 
 constexpr char kEnded[] = "It ended right after it was started, so it is not running: ";
+constexpr char kNotRun[] = "Wine ended without running it: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellStartWatchTest,
     testing::Values(
         WatchCase{"EndsWithAnError", "echo 'sim: no data file' >&2; exit 3\n", false, true,
-                  std::string(kEnded) + "its exit code was 3. The program wrote:\n\nsim: no data file"},
-        WatchCase{
-            "KilledBySignal", "kill -SEGV $$\n", false, true,
-            std::string(kEnded) + "it was killed by signal SIGSEGV (11). The program wrote nothing about it"},
+                  std::string(kEnded) + "its exit code was 3. \"sim.exe\" wrote:\n\nsim: no data file"},
+        WatchCase{"KilledBySignal", "kill -SEGV $$\n", false, true,
+                  std::string(kEnded) + "it was killed by signal SIGSEGV (11). It wrote nothing about it"},
         WatchCase{"KeepsTheLastLines",
                   "i=1; while [ $i -le 20 ]; do echo \"line $i\" >&2; i=$((i+1)); done; exit 1\n", false,
-                  true, std::string(kEnded) + "its exit code was 1. The program wrote:\n\n" + Lines(9, 20)},
+                  true, std::string(kEnded) + "its exit code was 1. \"sim.exe\" wrote:\n\n" + Lines(9, 20)},
         WatchCase{"EndsWellAtOnce", "exit 0\n", false, false, ""},
         WatchCase{"RunsOn", "exec sleep 30\n", false, false, ""},
         // Debian's wine writes its wine32 hint at every start; for a 64-bit program it is noise.
@@ -785,26 +787,64 @@ INSTANTIATE_TEST_SUITE_P(
                   "echo \"wine: '/p' is a 32-bit installation, it cannot support 64-bit applications.\" >&2\n"
                   "exit 1\n",
                   true, true,
-                  std::string(kEnded) +
+                  std::string(kNotRun) +
                       "its exit code was 1. Wine wrote:\n\nwine: '/p' is a 32-bit installation, it "
-                      "cannot support 64-bit applications."},
+                      "cannot support 64-bit applications.",
+                  LaunchFailure::NotRunByWine},
         // Wine ends with code 0 when it could not run the program at all; its own error lines tell.
-        WatchCase{"WineEndsWithItsOwnError",
-                  "echo '0024:fixme:ntdll:NtQuerySystemInformation info_class SYSTEM_PERFORMANCE' >&2\n"
-                  "echo '0024:err:module:import_dll Library MSVCR100.dll (which is needed by "
-                  "L\"fly.exe\") not found' >&2\n"
-                  "exit 0\n",
+        WatchCase{
+            "WineEndsWithItsOwnError",
+            "echo '0024:fixme:ntdll:NtQuerySystemInformation info_class SYSTEM_PERFORMANCE' >&2\n"
+            "echo '0024:err:module:import_dll Library MSVCR100.dll (which is needed by "
+            "L\"fly.exe\") not found' >&2\n"
+            "exit 0\n",
+            true, true,
+            std::string(kNotRun) +
+                "its exit code was 0. Wine wrote:\n\n0024:fixme:ntdll:NtQuerySystemInformation info_class "
+                "SYSTEM_PERFORMANCE\n0024:err:module:import_dll Library MSVCR100.dll (which is needed by "
+                "L\"fly.exe\") not found",
+            LaunchFailure::NotRunByWine},
+        WatchCase{
+            "WineLoaderRefuses", "echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 0\n",
+            true, true,
+            std::string(kNotRun) +
+                "its exit code was 0. Wine wrote:\n\nwine: could not load kernel32.dll, status c0000135",
+            LaunchFailure::NotRunByWine},
+        // Wine's start program gives its reasons on standard output.
+        WatchCase{
+            "WineSaysWhyOnStandardOutput",
+            "echo 'Application could not be started, or no application associated with the specified "
+            "file.'\necho 'ShellExecuteEx failed: Bad EXE format for C:\\Kovra\\sim.exe.'\nexit 1\n",
+            true, true,
+            std::string(kNotRun) +
+                "its exit code was 1. Wine wrote:\n\nApplication could not be started, or no application "
+                "associated with the specified file.\nShellExecuteEx failed: Bad EXE format for "
+                "C:\\Kovra\\sim.exe.",
+            LaunchFailure::NotRunByWine},
+        // Both streams, in the order they came, under whoever wrote each line.
+        WatchCase{"BothStreamsInTheirOrder",
+                  "echo 'sim: one'\nsleep 0.2\necho 'sim: two' >&2\nsleep 0.2\necho 'sim: three'\nexit 3\n",
+                  false, true,
+                  std::string(kEnded) +
+                      "its exit code was 3. \"sim.exe\" wrote:\n\nsim: one\nsim: two\nsim: three"},
+        WatchCase{"TheSimulatorsLinesAndWines",
+                  "echo 'sim: no scenery'\nsleep 0.2\n"
+                  "echo '0024:err:ole:CoGetClassObject class not registered' >&2\nexit 3\n",
                   true, true,
                   std::string(kEnded) +
-                      "its exit code was 0. Wine wrote:\n\n0024:fixme:ntdll:NtQuerySystemInformation info_class "
-                      "SYSTEM_PERFORMANCE\n0024:err:module:import_dll Library MSVCR100.dll (which is needed by "
-                      "L\"fly.exe\") not found"},
-        WatchCase{"WineLoaderRefuses", "echo 'wine: could not load kernel32.dll, status c0000135' >&2; exit 0\n",
+                      "its exit code was 3. \"sim.exe\" wrote:\n\nsim: no scenery\n\nWine wrote:\n\n"
+                      "0024:err:ole:CoGetClassObject class not registered"},
+        // A crash is a program that ran; wine only reports it.
+        WatchCase{"TheProgramCrashed",
+                  "echo 'wine: Unhandled page fault on write access to 0000000000000000 at address "
+                  "0000000140007CA6 (thread 0024), starting debugger...' >&2\nexit 5\n",
                   true, true,
                   std::string(kEnded) +
-                      "its exit code was 0. Wine wrote:\n\nwine: could not load kernel32.dll, status c0000135"},
+                      "its exit code was 5. Wine wrote:\n\nwine: Unhandled page fault on write access to "
+                      "0000000000000000 at address 0000000140007CA6 (thread 0024), starting debugger..."},
         // A launcher that starts the simulator and ends at once, with a word on its error output.
-        WatchCase{"WineProgramEndsWellAtOnce", "echo 'stderr: simulator started' >&2; exit 0\n", true, false, ""},
+        WatchCase{"WineProgramEndsWellAtOnce", "echo 'stderr: simulator started' >&2; exit 0\n", true, false,
+                  ""},
         WatchCase{"WineRunsOn", "exec sleep 30\n", true, false, ""}),
     [](const testing::TestParamInfo<WatchCase>& info) { return std::string(info.param.name); });
 
@@ -840,6 +880,127 @@ TEST_F(ShellLaunchTest, WhatTheProgramWritesLaterStillReachesTheFrontEndsErrorOu
     ASSERT_TRUE(WaitForFile(root_ / "done")) << "the program ended before its last line";
     EXPECT_TRUE(FileHas(frontEndError, "line 0\n"));
     EXPECT_TRUE(FileHas(frontEndError, "line 39\n"));
+}
+
+// The front end's own output goes away while the program runs on: a terminal that is closed, or a
+// journal whose pipe is gone. The relays drop what they cannot pass on; the program sees no failed write.
+struct GoneOutputCase {
+    const char* name;
+    bool terminal;  // a pseudo-terminal whose master is closed; else a pipe whose reader is closed
+};
+
+class ShellGoneOutputTest : public ShellLaunchTest, public testing::WithParamInterface<GoneOutputCase> {};
+
+TEST_P(ShellGoneOutputTest, TheProgramWritesOnUntroubled) {
+    const std::string result = root_ / "result";
+    // Notes a SIGPIPE or a failed write on either stream instead of dying of it.
+    MakeProgram(root_.Path().string(), "talk.exe",
+                "#!/bin/sh\ntrap 'echo SIGPIPE >>\"" + result +
+                    "\"' PIPE\ni=0\nwhile [ $i -lt 40 ]; do\n"
+                    "  echo \"out $i\" || { echo \"failed out $i\" >>\"" +
+                    result +
+                    "\"; exit 7; }\n"
+                    "  echo \"err $i\" >&2 || { echo \"failed err $i\" >>\"" +
+                    result +
+                    "\"; exit 7; }\n"
+                    "  sleep 0.1; i=$((i+1))\ndone\necho ok >>\"" +
+                    result + "\"\n",
+                0755);
+    int reader = -1;
+    int writer = -1;
+    if (GetParam().terminal) {
+        reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ASSERT_EQ(grantpt(reader), 0);
+        ASSERT_EQ(unlockpt(reader), 0);
+        writer = open(ptsname(reader), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    } else {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        reader = ends[0];
+        writer = ends[1];
+    }
+    ASSERT_GE(writer, 0);
+    const pid_t frontEnd = fork();
+    ASSERT_GE(frontEnd, 0);
+    if (frontEnd == 0) {
+        dup2(writer, 1);
+        dup2(writer, 2);
+        shell::LaunchResult started = shell::Launch(nullptr, "talk.exe", "", "C:\\Kovra");
+        const bool failed = !started.started || shell::JudgeStart(started, 20000);
+        _exit(failed ? 1 : 0);
+    }
+    close(writer);
+    int status = 0;
+    ASSERT_EQ(waitpid(frontEnd, &status, 0), frontEnd);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start was judged a failure";
+    std::string seen;
+    char chunk[4096];
+    for (pollfd ready{reader, POLLIN, 0}; poll(&ready, 1, 0) > 0;) {
+        const ssize_t got = read(reader, chunk, sizeof chunk);
+        if (got <= 0) break;
+        seen.append(chunk, static_cast<size_t>(got));
+    }
+    close(reader);  // the terminal closes, the journal goes away
+    EXPECT_NE(seen.find("out 0"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("err 0"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("err 39"), std::string::npos) << "the output went away only after the program ended";
+    ASSERT_TRUE(WaitForFile(result)) << "the program did not reach its end";
+    std::ifstream in(result);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "ok\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ShellGoneOutputTest,
+                         testing::Values(GoneOutputCase{"ClosedTerminal", true},
+                                         GoneOutputCase{"ClosedPipe", false}),
+                         [](const testing::TestParamInfo<GoneOutputCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Closes every error box that appears while the front end waits for its starts, noting what they said.
+class BoxCloser {
+public:
+    BoxCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box->isHidden()) return;
+            texts_.push_back(box->text().toStdString());
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(20);
+    }
+    const std::vector<std::string>& Texts() const { return texts_; }
+
+private:
+    QTimer timer_;
+    std::vector<std::string> texts_;
+};
+
+TEST_F(ShellLaunchTest, AfterTheWindowsTheStartsThatEndedAtOnceAreReported) {
+    MakeProgram(root_.Path().string(), "fails.exe", "#!/bin/sh\necho 'fails: no scenery'\nexit 3\n", 0755);
+    MakeProgram(root_.Path().string(), "runs.exe", "#!/bin/sh\nexec sleep 5\n", 0755);
+    MakeProgram(root_.Path().string(), "signal.exe", "#!/bin/sh\nkill -ABRT $$\n", 0755);
+    const int savedOutput = dup(1);
+    const int sink = open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    dup2(sink, 1);
+    QWidget owner;
+    for (const char* file : {"fails.exe", "runs.exe", "signal.exe"})
+        ShellExecute(&owner, nullptr, file, "", "C:\\Kovra", 5);
+    BoxCloser closer;
+    shell::ReportFailedStarts();
+    dup2(savedOutput, 1);
+    close(savedOutput);
+    close(sink);
+
+    ASSERT_EQ(closer.Texts().size(), 2u);
+    EXPECT_EQ(closer.Texts()[0].rfind("\"fails.exe\" started and then ended.\n\n", 0), 0u)
+        << closer.Texts()[0];
+    EXPECT_NE(closer.Texts()[0].find("its exit code was 3. \"fails.exe\" wrote:\n\nfails: no scenery"),
+              std::string::npos)
+        << closer.Texts()[0];
+    EXPECT_NE(closer.Texts()[1].find("it was killed by signal SIGABRT (6)"), std::string::npos)
+        << closer.Texts()[1];
+    EXPECT_TRUE(FileHas(root_ / "stdout", "fails: no scenery\n")) << "the line did not reach standard output";
 }
 
 }  // namespace

@@ -230,8 +230,8 @@ TEST_F(WineLaunchTest, AThirtyTwoBitProgramRunsOnlyWhereWineHasThirtyTwoBitSuppo
         } else {
             EXPECT_EQ(result.failure, LaunchFailure::WrongArchitecture) << kind << ": " << result.reason;
             EXPECT_NE(
-                result.reason.find("It is a 32-bit Windows program, and the wine installed here runs only "
-                                   "64-bit ones"),
+                result.reason.find("It is a 32-bit x86 Windows program, and the wine installed here runs "
+                                   "only 64-bit x86 ones"),
                 std::string::npos)
                 << result.reason;
             EXPECT_NE(result.reason.find("apt install wine32:i386"), std::string::npos);
@@ -263,8 +263,10 @@ TEST_P(WineRefusalTest, AnEarlyEndOfWineIsReportedWithItsLines) {
 
     const shell::LaunchResult result = Start("fly.exe", "-pJETPACK -kc3", "C:\\Kovra");
     EXPECT_FALSE(result.started);
-    EXPECT_EQ(result.failure, LaunchFailure::EndedAtStart);
-    EXPECT_NE(result.reason.find("its exit code was 1. Wine wrote:\n\n"), std::string::npos) << result.reason;
+    EXPECT_EQ(result.failure, LaunchFailure::NotRunByWine);
+    EXPECT_NE(result.reason.find("Wine ended without running it: its exit code was 1. Wine wrote:\n\n"),
+              std::string::npos)
+        << result.reason;
     EXPECT_NE(result.reason.find(c.wrote), std::string::npos) << result.reason;
     EXPECT_EQ(result.reason.find("wine32"), std::string::npos) << "the wrapper's hint is not the reason";
     EXPECT_FALSE(std::filesystem::exists(record_)) << "the probe ran";
