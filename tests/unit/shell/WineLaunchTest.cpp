@@ -16,6 +16,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 #ifndef KOVRA_WINE_PROBES
@@ -83,6 +85,15 @@ bool IsAlive(pid_t pid) {
     const size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
+
+bool WineRuns32Bit() {
+    const std::vector<std::string> runs = shell::WineArchitectures(shell::FindOnPath("wine"));
+    return std::find(runs.begin(), runs.end(), "i386") != runs.end();
+}
+
+constexpr char kNeedsWine32[] =
+    "needs wine32, which this machine does not have: ctest's wine.wine32 adds it where CI or "
+    "KOVRA_INSTALL_WINE32=1 is set";
 
 std::string Probe(int bits, const char* kind) {
     return std::string(KOVRA_WINE_PROBES) + "/probe" + std::to_string(bits) + "-" + kind + ".exe";
@@ -158,6 +169,7 @@ class WineCommandLineTest : public WineLaunchTest, public testing::WithParamInte
 
 TEST_P(WineCommandLineTest, TheWindowsProgramGetsTheLineAndFolderAsWindowsWouldGiveThem) {
     const WineCase& c = GetParam();
+    if (c.bits == 32 && !WineRuns32Bit()) GTEST_SKIP() << kNeedsWine32;
     Install(Probe(c.bits, c.kind), c.folderOnDisk, c.fileOnDisk);
     const shell::LaunchResult result = Start("fly.exe", c.parameters, c.directory);
     ASSERT_TRUE(result.started) << result.reason;
@@ -215,28 +227,92 @@ INSTANTIATE_TEST_SUITE_P(WineProbes, WineCommandLineTest,
                              return std::string(info.param.name);
                          });
 
-TEST_F(WineLaunchTest, AThirtyTwoBitProgramRunsOnlyWhereWineHasThirtyTwoBitSupport) {
-    const std::vector<std::string> runs = shell::WineArchitectures(shell::FindOnPath("wine"));
-    ASSERT_FALSE(runs.empty()) << "the wine installed here has an unknown layout";
-    const bool has32 = std::find(runs.begin(), runs.end(), "i386") != runs.end();
+INSTANTIATE_TEST_SUITE_P(WineProbes32, WineCommandLineTest,
+                         testing::Values(WineCase{"JetpackConsole32",
+                                                  32,
+                                                  "console",
+                                                  "Kovra",
+                                                  "fly.exe",
+                                                  "-pJETPACK -kc3",
+                                                  "C:\\Kovra",
+                                                  "\"C:\\Kovra\\fly.exe\" -pJETPACK -kc3",
+                                                  {"C:\\Kovra\\fly.exe", "-pJETPACK", "-kc3"},
+                                                  "C:\\Kovra"},
+                                         WineCase{"KovrajetGui32",
+                                                  32,
+                                                  "gui",
+                                                  "kovra",
+                                                  "fly.exe",
+                                                  " -kc3",
+                                                  "C:\\Kovra",
+                                                  "\"C:\\kovra\\fly.exe\" -kc3",
+                                                  {"C:\\kovra\\fly.exe", "-kc3"},
+                                                  "C:\\kovra"}),
+                         [](const testing::TestParamInfo<WineCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(WineLaunchTest, AThirtyTwoBitProgramIsRefusedWithoutWine32) {
+    ASSERT_FALSE(shell::WineArchitectures(shell::FindOnPath("wine")).empty())
+        << "the wine installed here has an unknown layout";
+    if (WineRuns32Bit()) {
+        GTEST_SKIP() << "this wine has 32-bit support (wine32 is installed): the case of a 32-bit program "
+                        "refused by a wine without it could not run here";
+    }
     for (const char* kind : {"console", "gui"}) {
         std::filesystem::remove_all(drive_ + "/Kovra");
         Install(Probe(32, kind), "Kovra");
         const shell::LaunchResult result = Start("fly.exe", "-pJETPACK -kc3", "C:\\Kovra");
-        if (has32) {
-            ASSERT_TRUE(result.started) << kind << ": " << result.reason;
-            EXPECT_EQ(AwaitRecord().bits, 32) << kind;
-            std::filesystem::remove(record_);
-        } else {
-            EXPECT_EQ(result.failure, LaunchFailure::WrongArchitecture) << kind << ": " << result.reason;
-            EXPECT_NE(
-                result.reason.find("It is a 32-bit x86 Windows program, and the wine installed here runs "
-                                   "only 64-bit x86 ones"),
-                std::string::npos)
-                << result.reason;
-            EXPECT_NE(result.reason.find("apt install wine32:i386"), std::string::npos);
-            EXPECT_EQ(result.pid, -1) << "it was started all the same";
-        }
+        EXPECT_EQ(result.failure, LaunchFailure::WrongArchitecture) << kind << ": " << result.reason;
+        EXPECT_NE(result.reason.find("It is a 32-bit x86 Windows program, and the wine installed here runs "
+                                     "only 64-bit x86 ones"),
+                  std::string::npos)
+            << result.reason;
+        EXPECT_NE(result.reason.find("apt install wine32:i386"), std::string::npos);
+        EXPECT_EQ(result.pid, -1) << "it was started all the same";
+    }
+}
+
+// The commands of the box's last paragraph, one a line.
+std::vector<std::string> CommandsOf(const std::string& reason) {
+    const size_t paragraph = reason.rfind("\n\n");
+    std::vector<std::string> commands;
+    std::istringstream lines(paragraph == std::string::npos ? "" : reason.substr(paragraph + 2));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) commands.push_back(line);
+    return commands;
+}
+
+// The prefix of this run, made in the first half by the wine the machine had then: when that was
+// 64-bit only and wine32 has come since, it is a prefix made before wine32.
+TEST_F(WineLaunchTest, APrefixMadeBeforeWine32IsMendedAsTheBoxSays) {
+    if (!WineRuns32Bit()) GTEST_SKIP() << kNeedsWine32;
+    const std::string syswow64 = prefix_ + "/drive_c/windows/syswow64";
+    if (std::filesystem::exists(syswow64) && !std::filesystem::is_empty(syswow64)) {
+        GTEST_SKIP() << "the prefix of this run was made with wine32 already installed: the case of a prefix "
+                        "made before wine32 could not run here";
+    }
+    Install(Probe(64, "console"), "Kovra");
+    const shell::LaunchResult refused = Start("fly.exe", "-pJETPACK -kc3", "C:\\Kovra");
+    ASSERT_EQ(refused.failure, LaunchFailure::PrefixWithout32Bit) << refused.reason;
+    EXPECT_EQ(refused.pid, -1) << "it was started all the same";
+    EXPECT_NE(refused.reason.find(prefix_), std::string::npos) << refused.reason;
+    const std::vector<std::string> commands = CommandsOf(refused.reason);
+    ASSERT_FALSE(commands.empty()) << refused.reason;
+    for (const std::string& command : commands) {
+        std::cout << "as the box says: " << command << std::endl;
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    }
+    EXPECT_FALSE(std::filesystem::is_empty(syswow64)) << "the 32-bit system folder is still empty";
+    EXPECT_TRUE(std::filesystem::exists(drive_ + "/Kovra/fly.exe")) << "the simulator's folder was lost";
+    for (int bits : {64, 32}) {
+        std::filesystem::remove_all(drive_ + "/Kovra");
+        Install(Probe(bits, "console"), "Kovra");
+        const shell::LaunchResult result = Start("fly.exe", "-pJETPACK -kc3", "C:\\Kovra");
+        ASSERT_TRUE(result.started) << bits << ": " << result.reason;
+        EXPECT_EQ(AwaitRecord().bits, bits);
+        std::filesystem::remove(record_);
     }
 }
 
