@@ -134,11 +134,27 @@ std::string ListArchitectures(const std::vector<std::string>& folders) {
     return words;
 }
 
-// What happened to a prefix made before wine32, and the commands that mend it.
+// A word as a POSIX shell reads it back: as it is when it holds nothing the shell treats specially.
+std::string ShellWord(const std::string& word) {
+    if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                "0123456789_/.,:+-@%") == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What happened to a prefix made before wine32, and the commands that mend it. Without its update
+// stamp wine brings the prefix up to date, 32-bit system folder included, at its next start; wineboot
+// -u alone does not, since the stamp says the prefix is current.
 std::string PrefixBefore32BitAdvice(const std::string& prefix) {
     return "The Wine prefix " + prefix +
            " was made before wine's 32-bit support was installed: its 32-bit system folder "
-           "(drive_c/windows/syswow64) is empty, and wine now runs no program in it, 64-bit ones included.";
+           "(drive_c/windows/syswow64) is empty, and wine now runs no program in it, 64-bit ones included. "
+           "These commands bring it up to date, in about half a minute; the files in it stay:\n\n"
+           "rm -f " +
+           ShellWord(prefix + "/.update-timestamp") + "\n" + "WINEPREFIX=" + ShellWord(prefix) +
+           " wineboot -u";
 }
 
 std::string Hex(int value) {
@@ -159,20 +175,43 @@ std::string InstallAdvice(const Architecture& architecture) {
     return "";
 }
 
+// The kind a Wine prefix says it is in its registry ("win32", "win64"), empty when it says none or is
+// not made yet.
+std::string PrefixKind(const std::string& prefix) {
+    std::ifstream registry(prefix + "/system.reg");
+    std::string line;
+    for (int i = 0; i < 16 && std::getline(registry, line); ++i) {
+        if (line.starts_with("#arch=")) return line.substr(6);
+    }
+    return "";
+}
+
 // A prefix that a wine without 32-bit support made: a 64-bit one whose 32-bit system folder holds
 // nothing. Once wine32 is installed, wine runs no program in it, 64-bit ones included ("could not load
 // kernel32.dll").
 bool PrefixLacks32BitSystem(const std::string& prefix) {
-    std::ifstream registry(prefix + "/system.reg");
-    std::string line;
-    bool win64 = false;
-    for (int i = 0; i < 16 && std::getline(registry, line); ++i) win64 = win64 || line == "#arch=win64";
-    if (!win64) return false;
+    if (PrefixKind(prefix) != "win64") return false;
     std::error_code ignored;
     const std::filesystem::path windows = std::filesystem::path(prefix) / "drive_c/windows";
     return std::filesystem::is_directory(windows / "system32", ignored) &&
            std::filesystem::directory_iterator(windows / "syswow64", ignored) ==
                std::filesystem::directory_iterator();
+}
+
+// A 64-bit program and a prefix made with WINEARCH=win32: a wine without 32-bit support refuses the
+// prefix, one with it sets a prefix that is only begun up first and then refuses the program ("Bad EXE
+// format"), long after the start watch.
+bool FailForThirtyTwoBitPrefix(LaunchResult& result, const Architecture& architecture) {
+    const MappedPath prefix = WinePrefix();
+    if (architecture.machine == 0x14c || architecture.machine == 0x1c4 || !prefix.Ok() ||
+        PrefixKind(prefix.path) != "win32")
+        return false;
+    Fail(result, LaunchFailure::WrongArchitecture, 0,
+         "It is a " + std::string(architecture.words) + " Windows program, and the Wine prefix " +
+             prefix.path +
+             " is a 32-bit one (made with WINEARCH=win32), which runs only 32-bit programs.\n\n"
+             "A prefix made without WINEARCH=win32 runs both kinds; WINEPREFIX names the one to use");
+    return true;
 }
 
 bool FailForPrefixBefore32Bit(LaunchResult& result) {
@@ -210,6 +249,7 @@ bool PlanWindowsProgram(LaunchResult& result, std::string& program) {
              advice.empty() ? reason : reason + ".\n\n" + advice);
         return false;
     }
+    if (architecture != nullptr && FailForThirtyTwoBitPrefix(result, *architecture)) return false;
     if (std::find(runs.begin(), runs.end(), "i386") != runs.end() && FailForPrefixBefore32Bit(result)) {
         return false;
     }

@@ -521,11 +521,14 @@ TEST_P(ShellErrorTextTest, TheReasonNamesTheCause) {
     const shell::LaunchResult result = shell::Launch(nullptr, c.file.c_str(), "-kc3", "C:\\Kovra");
     ASSERT_FALSE(result.started) << "it started: " << result.argv[0];
     EXPECT_EQ(result.failure, c.failure);
-    EXPECT_EQ(result.reason, c.reason);
+    std::string reason = c.reason;
+    for (size_t at; (at = reason.find("{prefix}")) != std::string::npos;)
+        reason.replace(at, 8, root / c.prefix);
+    EXPECT_EQ(result.reason, reason);
     // The box ends in a full stop, unless its last paragraph is a command or lines a program wrote.
     const std::string text = shell::LaunchErrorText(result);
-    const bool asWritten = c.reason.find("\n\n") != std::string::npos || c.reason.back() == '.';
-    const std::string tail = "\n\n" + c.reason + (asWritten ? "" : ".");
+    const bool asWritten = reason.find("\n\n") != std::string::npos || reason.back() == '.';
+    const std::string tail = "\n\n" + reason + (asWritten ? "" : ".");
     ASSERT_GT(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
@@ -585,6 +588,43 @@ INSTANTIATE_TEST_SUITE_P(
                  "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
                  "It is a 64-bit ARM Windows program, and the wine installed here runs only 32-bit x86 and "
                  "64-bit x86 ones"},
+        TextCase{
+            "SixtyFourBitInAThirtyTwoBitPrefix",
+            [](const std::string& root) {
+                MakeProgram(root, "fly.exe", WindowsProgram(0x8664), 0644);
+                MakeWine(root, {"i386", "x86_64"});
+                shelltest::MakeFile(root + "/prefix/system.reg",
+                                    "WINE REGISTRY Version 2\n;; All keys relative to "
+                                    "REGISTRY\\\\Machine\n\n#arch=win32\n");
+            },
+            "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
+            "It is a 64-bit x86 Windows program, and the Wine prefix {prefix} is a 32-bit one (made with "
+            "WINEARCH=win32), which runs only 32-bit programs.\n\nA prefix made without WINEARCH=win32 "
+            "runs both kinds; WINEPREFIX names the one to use"},
+        TextCase{"UnknownMachine",
+                 [](const std::string& root) {
+                     MakeProgram(root, "fly.exe", WindowsProgram(0x1234), 0644);
+                     MakeWine(root, {"i386", "x86_64"});
+                 },
+                 "fly.exe", "prefix", LaunchFailure::WrongArchitecture,
+                 "It is a Windows program for a processor with the machine code 0x1234, which wine does not "
+                 "know, and the wine installed here runs only 32-bit x86 and 64-bit x86 ones"},
+        TextCase{
+            "PrefixMadeBeforeWine32",
+            [](const std::string& root) {
+                MakeProgram(root, "fly.exe", WindowsProgram(0x8664), 0644);
+                MakeWine(root, {"i386", "x86_64"});
+                shelltest::MakeFile(root + "/prefix/system.reg",
+                                    "WINE REGISTRY Version 2\n;; All keys relative to "
+                                    "REGISTRY\\\\Machine\n\n#arch=win64\n");
+                shelltest::MakeFile(root + "/prefix/drive_c/windows/system32/kernel32.dll", "MZ");
+                shelltest::MakeFolder(root + "/prefix/drive_c/windows/syswow64");
+            },
+            "fly.exe", "prefix", LaunchFailure::PrefixWithout32Bit,
+            "The Wine prefix {prefix} was made before wine's 32-bit support was installed: its 32-bit "
+            "system folder (drive_c/windows/syswow64) is empty, and wine now runs no program in it, 64-bit "
+            "ones included. These commands bring it up to date, in about half a minute; the files in it "
+            "stay:\n\nrm -f {prefix}/.update-timestamp\nWINEPREFIX={prefix} wineboot -u"},
         TextCase{"ExecFormat", MakeGarbageProgram, "broken.exe", "prefix", LaunchFailure::StartFailed,
                  "The program could not be started: Exec format error"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });

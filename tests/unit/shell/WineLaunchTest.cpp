@@ -316,11 +316,12 @@ TEST_F(WineLaunchTest, APrefixMadeBeforeWine32IsMendedAsTheBoxSays) {
     }
 }
 
-// Prefixes that wine refuses: it ends at once, and what it wrote is the reason.
+// Starts that wine refuses, whichever way it is installed: it ends at once, and what it wrote, on
+// either stream, is the reason.
 struct RefusalCase {
     const char* name;
-    std::function<std::string(const std::string& realPrefix, const std::string& temp)> prefix;
     std::vector<std::pair<std::string, std::string>> env;
+    size_t cutTo;  // the probe cut short to this many bytes; 0 for the whole of it
     std::string wrote;
 };
 
@@ -328,11 +329,8 @@ class WineRefusalTest : public WineLaunchTest, public testing::WithParamInterfac
 
 TEST_P(WineRefusalTest, AnEarlyEndOfWineIsReportedWithItsLines) {
     const RefusalCase& c = GetParam();
-    const std::string prefix = c.prefix(prefix_, temp_.Path().string());
-    shelltest::MakeFolder(prefix + "/drive_c/Kovra");
-    std::filesystem::copy_file(Probe(64, "console"), prefix + "/drive_c/Kovra/fly.exe",
-                               std::filesystem::copy_options::overwrite_existing);
-    shelltest::ScopedEnv wineprefix("WINEPREFIX", prefix);
+    Install(Probe(64, "console"), "Kovra");
+    if (c.cutTo != 0) std::filesystem::resize_file(drive_ + "/Kovra/fly.exe", c.cutTo);
     std::vector<std::unique_ptr<shelltest::ScopedEnv>> env;
     for (const auto& [name, value] : c.env)
         env.push_back(std::make_unique<shelltest::ScopedEnv>(name, value));
@@ -350,20 +348,10 @@ TEST_P(WineRefusalTest, AnEarlyEndOfWineIsReportedWithItsLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     WinePrefixes, WineRefusalTest,
-    testing::Values(RefusalCase{"OfTheOtherArchitecture",
-                                [](const std::string&, const std::string& temp) {
-                                    const std::string prefix = temp + "/prefix32";
-                                    shelltest::MakeFile(prefix + "/system.reg",
-                                                        "WINE REGISTRY Version 2\n;; All keys relative to "
-                                                        "REGISTRY\\\\Machine\n\n#arch=win32\n");
-                                    return prefix;
-                                },
-                                {},
-                                "is a 32-bit installation, it cannot support 64-bit applications."},
-                    RefusalCase{"NotTheArchitectureAskedFor",
-                                [](const std::string& real, const std::string&) { return real; },
-                                {{"WINEARCH", "win32"}},
-                                "WINEARCH set to win32 but"}),
+    testing::Values(
+        RefusalCase{"NotTheArchitectureAskedFor", {{"WINEARCH", "win32"}}, 0, "WINEARCH set to win32 but"},
+        // Wine's start program says so on standard output.
+        RefusalCase{"ACutShortProgram", {}, 200, "ShellExecuteEx failed: File not found."}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WineLaunchTest, TheGuiProgramOutlivesTheFrontEnd) {
