@@ -326,6 +326,11 @@ std::string_view WithoutThreadNumber(std::string_view line) {
     return line;
 }
 
+// Wine's debugger, when no display shows its crash dialog, writes a report of a crash on standard output:
+// this line, then registers, stack, modules and threads, up to the last line of its system information.
+constexpr char kCrashReport[] = "Unhandled exception: ";
+constexpr char kCrashReportEnd[] = "    Host version:";
+
 // Lines that wine's start program writes on standard output when it cannot start the file.
 bool IsStartProgramLine(std::string_view line) {
     return line.starts_with("ShellExecuteEx failed:") ||
@@ -335,7 +340,7 @@ bool IsStartProgramLine(std::string_view line) {
 // One of wine's own lines: "wine: ..." from its loader, "err:", "fixme:", "warn:" or "trace:" from
 // one of its modules, or its start program's complaint. Everything else a Windows program wrote itself.
 bool IsWineLine(std::string_view line) {
-    if (line.starts_with("wine: ") || IsStartProgramLine(line)) return true;
+    if (line.starts_with("wine: ") || IsStartProgramLine(line) || line.starts_with(kCrashReport)) return true;
     const std::string_view rest = WithoutThreadNumber(line);
     for (const char* channel : {"err:", "fixme:", "warn:", "trace:"}) {
         if (rest.starts_with(channel)) return true;
@@ -356,11 +361,13 @@ bool IsWineStartFailure(std::string_view line) {
     return IsStartProgramLine(line) || WithoutThreadNumber(line).starts_with("err:module:");
 }
 
-// The last lines of what a program wrote, each one cut to a readable length.
+// The last lines of what a program wrote, each one cut to a readable length. Of a crash report of wine's
+// debugger only its first line stays: the rest would push every other line out of the box.
 std::vector<std::string> LastLines(const std::string& output, bool dropWine32Hint) {
     constexpr size_t kMaxLines = 12;
     constexpr size_t kMaxLine = 200;
     std::vector<std::string> lines;
+    bool inCrashReport = false;
     size_t pos = 0;
     while (pos < output.size()) {
         size_t end = output.find('\n', pos);
@@ -368,6 +375,11 @@ std::vector<std::string> LastLines(const std::string& output, bool dropWine32Hin
         std::string line = output.substr(pos, end - pos);
         pos = end + 1;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (inCrashReport) {
+            inCrashReport = !line.starts_with(kCrashReportEnd);
+            continue;
+        }
+        inCrashReport = line.starts_with(kCrashReport);
         if (line.empty() || (dropWine32Hint && IsWine32Hint(line))) continue;
         if (line.size() > kMaxLine) line = line.substr(0, kMaxLine - 3) + "...";
         lines.push_back(line);

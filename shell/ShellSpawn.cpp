@@ -38,7 +38,8 @@ struct Report {
 // our terminal or journal. cat would stop at its first failed write, and the program's next write would
 // end it with SIGPIPE.
 constexpr char kRelay[] = "/usr/bin/tee";
-constexpr int kKeptOutput = 4000;  // bytes of the program's output kept for the report
+constexpr int kKeptOutput = 16384;  // bytes of the program's output kept for the report: a crash report of
+                                    // wine's debugger takes about 5000
 
 // Everything the child side needs, prepared before fork: after it only async-signal-safe calls.
 struct ChildPlan {

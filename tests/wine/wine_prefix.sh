@@ -38,11 +38,13 @@ case $mode in
         trap 'exit 129' HUP
         trap 'exit 130' INT
         trap 'exit 143' TERM
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-        xvfb=$!
-        for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-        [[ -s $tmp/display ]] || { echo "wine_prefix: Xvfb did not start" >&2; exit 1; }
-        export DISPLAY=":$(cat "$tmp/display")" KOVRA_WINE_PREFIX=$WINEPREFIX
+        # Xvfb writes its display number once it takes connections.
+        coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$tmp/xvfb.log"; }
+        xvfb=$XVFB_PID
+        display=
+        read -r -t 10 display <&"${XVFB[0]}" || true
+        [[ -n $display ]] || { echo "wine_prefix: Xvfb did not start: $(cat "$tmp/xvfb.log")" >&2; exit 1; }
+        export DISPLAY=":$display" KOVRA_WINE_PREFIX=$WINEPREFIX
         status=0
         "$@" || status=$?
         exit "$status"

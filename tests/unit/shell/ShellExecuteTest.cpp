@@ -874,6 +874,23 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(kEnded) +
                       "its exit code was 3. \"sim.exe\" wrote:\n\nsim: no scenery\n\nWine wrote:\n\n"
                       "0024:err:ole:CoGetClassObject class not registered"},
+        // Without a display wine's debugger reports a crash on standard output; its first line stands for it.
+        WatchCase{
+            "TheProgramCrashedWithoutADisplay",
+            "echo 'sim: loading'\n"
+            "printf 'Unhandled exception: page fault on write access to 0x0 in 64-bit code (0x140007ca6).\\n"
+            "Register dump:\\n rip:0000000140007ca6 rsp:000000000021fd20\\nBacktrace:\\n"
+            "=>0 0x00000140007ca6 in fly (+0x7ca6)\\nModules:\\nThreads:\\nSystem information:\\n"
+            "    Wine build: wine-8.0 (Debian 8.0~repack-4)\\n    Host version: 6.1.0\\n'\n"
+            "sleep 0.2\necho '0110:err:winediag:nodrv_CreateWindow Application tried to create a window' "
+            ">&2\n"
+            "exit 5\n",
+            true, true,
+            std::string(kEnded) +
+                "its exit code was 5. \"sim.exe\" wrote:\n\nsim: loading\n\nWine wrote:\n\nUnhandled "
+                "exception: "
+                "page fault on write access to 0x0 in 64-bit code (0x140007ca6).\n0110:err:winediag:"
+                "nodrv_CreateWindow Application tried to create a window"},
         // A crash is a program that ran; wine only reports it.
         WatchCase{"TheProgramCrashed",
                   "echo 'wine: Unhandled page fault on write access to 0000000000000000 at address "
