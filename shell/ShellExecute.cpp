@@ -595,6 +595,8 @@ std::string LaunchErrorText(const LaunchResult& result) {
 void ShowLaunchError(QWidget* owner, const LaunchResult& result) {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                     QString::fromLocal8Bit(LaunchErrorText(result)), QMessageBox::Ok, owner);
+    // The commands and lines in it are there to be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 
