@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/ShellSpawn.h"
+
 class QWidget;
 
 // Starts `file` with `parameters` in `directory`, as the desktop shell's execute operation would.
@@ -15,7 +17,9 @@ class QWidget;
 // is split like a Windows program's runtime splits its command line (ShellCommandLine.h). A file that
 // starts with "MZ" is a Windows program and runs as `wine <file> <arguments>` with wine from PATH;
 // anything else must be executable and runs directly. No shell ever sees any of the texts.
-// A Windows program whose architecture the installed wine does not run is refused before it starts.
+// A Windows program whose architecture the installed wine does not run is refused before it starts, as
+// is a 64-bit one in a prefix made with WINEARCH=win32, and any in a prefix made before wine's 32-bit
+// side was installed (its 32-bit system folder empty), with the commands that mend that prefix.
 // A start that fails later (wine refusing the prefix, a missing DLL) shows when the program ends at
 // once: each start is watched for a short while, and ReportFailedStarts tells the player about it.
 // `operation` may be null or "open"; other verbs are refused. `showCommand` is accepted and ignored:
@@ -76,14 +80,20 @@ int WindowsMachine(const std::string& path);
 // program `wine` runs: those whose Windows-side ntdll.dll it has. Empty when its layout is unknown.
 std::vector<std::string> WineArchitectures(const std::string& wine);
 
-// Turns a started result into EndedAtStart (with the reason and the lines it wrote) when the watch saw
-// it end in its first moments: through wine any end is a failed start (wine ends with code 0 even when
-// it could not run the program at all); a program of this system must end with an error or a signal.
-// Closes the watch. False when the start stands.
+// Turns a started result into a failure when the watch saw it end in its first moments with an error
+// or a signal, or through wine with code 0 after wine's own error lines (wine ends with 0 even when it
+// could not run the program at all): NotRunByWine when wine's lines say it never ran the program,
+// EndedAtStart otherwise. The reason holds how it ended and the last lines written on either stream,
+// each under whoever wrote it (wine or the program). Closes the watch. False when the start stands.
 bool JudgeStart(LaunchResult& result, int timeoutMs);
+
+// The same for a verdict already read from the watch (StartVerdictReader).
+bool JudgeVerdict(LaunchResult& result, const StartVerdict& verdict);
 
 // Waits for the watches of every start that ShellExecute made and shows the error box for each one
 // that ended at once. For the end of the program, after its windows are gone: the boxes have no owner.
+// It waits in an event loop woken by the watchers' pipes (or their deadline), in which the window
+// system also hears that the windows have gone.
 void ReportFailedStarts();
 
 // The text of the error box for a failed launch.
