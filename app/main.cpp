@@ -6,7 +6,7 @@
 #include "app/FormRegistry.h"
 #include "shell/ShellExecute.h"
 #include "ui/Application.h"
-#include "ui/DisplayChoice.h"
+#include "desktop/DisplayChoice.h"
 
 namespace {
 void ReportStartupFailure(const std::exception& error) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "forms/Unit1.h"
+#include "printing/PrintedSize.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"

@@ -1,4 +1,4 @@
-#include "ui/DisplayChoice.h"
+#include "desktop/DisplayChoice.h"
 
 #include <poll.h>
 #include <sys/socket.h>

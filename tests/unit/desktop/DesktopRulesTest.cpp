@@ -3,11 +3,12 @@
 // manager may do with each kind of window.
 #include <gtest/gtest.h>
 
-#include "ui/Application.h"
-#include "ui/DisplayChoice.h"
-#include "ui/TForm.h"
+#include "desktop/DisplayChoice.h"
+#include "desktop/Rules.h"
 
 namespace {
+
+using desktop::TopmostOf;
 
 TEST(DisplayChoice, TheUsersPlatformStandsWhenItsDisplayAnswersAndX11ComesFirstOtherwise) {
     struct Case {
@@ -106,36 +107,32 @@ TEST(TopmostWindow, TheDesktopsStackingDecidesThenTheLastActivation) {
 }
 
 TEST(WindowMotifHints, TheMainWindowCannotMoveDialogsMoveButNeverResize) {
-    using H = x11::MotifHints;
+    using H = desktop::MotifHints;
+    const desktop::WindowStyle main{.framed = false, .closable = true, .centred = true};
+    const desktop::WindowStyle dialog{.framed = true, .closable = true, .centred = true};
+    const desktop::WindowStyle noMenu{.framed = true, .closable = false, .centred = true};
     struct Case {
         const char* what;
-        TBorderStyle style;
-        TBorderIcons icons;
-        bool mappingUnderXfwm4;
-        x11::MotifHints hints;
+        desktop::WindowStyle style;
+        bool mappingScreenSized;
+        desktop::MotifHints hints;
     };
     const std::vector<Case> cases = {
-        {"main window", bsNone, biSystemMenu, false, {H::kFunctionClose | H::kFunctionMinimize, 0}},
-        {"main window while xfwm4 maps it",
-         bsNone,
-         biSystemMenu,
-         true,
-         {H::kFunctionClose | H::kFunctionMinimize, 0}},
+        {"main window", main, false, {H::kFunctionClose | H::kFunctionMinimize, 0}},
+        {"main window as large as the screen", main, true, {H::kFunctionClose | H::kFunctionMinimize, 0}},
         {"dialog with its menu",
-         bsDialog,
-         biSystemMenu,
+         dialog,
          false,
          {H::kFunctionMove | H::kFunctionClose, H::kDecorBorder | H::kDecorTitle | H::kDecorMenu}},
-        {"dialog without its menu", bsDialog, 0, false, {H::kFunctionMove, H::kDecorBorder | H::kDecorTitle}},
-        {"dialog while xfwm4 maps it",
-         bsDialog,
-         biSystemMenu,
+        {"dialog without its menu", noMenu, false, {H::kFunctionMove, H::kDecorBorder | H::kDecorTitle}},
+        {"dialog mapped as large as the screen",
+         dialog,
          true,
          {H::kFunctionMove | H::kFunctionClose | H::kFunctionMaximize,
           H::kDecorBorder | H::kDecorTitle | H::kDecorMenu}},
     };
     for (const Case& c : cases) {
-        const x11::MotifHints hints = WindowMotifHints(c.style, c.icons, c.mappingUnderXfwm4);
+        const desktop::MotifHints hints = desktop::WindowMotifHints(c.style, c.mappingScreenSized);
         EXPECT_EQ(hints.functions, c.hints.functions) << c.what;
         EXPECT_EQ(hints.decorations, c.hints.decorations) << c.what;
         EXPECT_FALSE(hints.functions & H::kFunctionResize) << c.what << ": never resized";
