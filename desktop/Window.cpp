@@ -37,7 +37,7 @@ Window::Window(QWidget* widget, WindowStyle style, std::unique_ptr<Native> nativ
       native_(std::move(native)),
       firstShowing_(style.centred) {
     timer_.setSingleShot(true);
-    timer_.callOnTimeout(this, [this] { TimedOut(); });
+    timer_.callOnTimeout(this, [this] { WaitRanOut(); });
 }
 
 Window::~Window() = default;
@@ -325,7 +325,7 @@ void Window::TaskbarStateChanged() {
     if (taskbarAsks_++ < kTaskbarAsks) native_->KeepOffTaskbar();
 }
 
-void Window::TimedOut() {
+void Window::WaitRanOut() {
     switch (state_) {
         case State::AwaitingFrame:
             // The window manager did not answer: centred by the client size, by the outer size once mapped.

@@ -60,6 +60,8 @@ public:
     void Configured();               // the window system placed the window (moved or not)
     void ButtonReleased();           // the player let go of a pointer button
     void TaskbarStateChanged();      // the window's state (skip-taskbar ...) changed
+    // The bounded wait of the state ran out: no event came.
+    void WaitRanOut();
 
 private:
     void StartShowing();
@@ -76,7 +78,6 @@ private:
     void AskForPlace(QPoint actual, QPoint wanted);
     void StartHoming();
     void GoHome();
-    void TimedOut();
     void Wait(int ms);
 
     QWidget* widget_;
