@@ -1,6 +1,7 @@
 #include "desktop/Group.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QTimer>
 #include <algorithm>
@@ -15,12 +16,17 @@
 namespace desktop {
 namespace {
 
-// Tells of every key or button the player presses in one of the program's windows.
+// Tells of every key or button the player presses in one of the program's windows, and keeps every
+// dialog (the error boxes: a handler's, a launch's, the start-up's) off the taskbar: the program's one
+// entry stays its only one. A dialog is seen as it is shown, before its native window is mapped.
 class InputWatch : public QObject {
 public:
     explicit InputWatch(std::function<void()> pressed) : pressed_(std::move(pressed)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) pressed_();
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+                x11::SetSkipTaskbar(dialog);
         return QObject::eventFilter(watched, event);
     }
 
@@ -184,11 +190,6 @@ void Group::HoldActive(Window* window) {
     window->BringToFront();
     x11::TakePress();  // the press that led here (the restoring click, the box's OK) is not the player's next
     heldActive_ = window;
-}
-
-void Group::PrepareErrorBox(QWidget* box) {
-    box->winId();
-    x11::SetSkipTaskbar(box);  // the program's one taskbar entry stays its only one
 }
 
 void Group::ErrorBoxClosed(QWidget* before) {

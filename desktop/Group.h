@@ -39,9 +39,8 @@ public:
     // The player pressed a key or a button in one of the program's windows.
     void PlayerPressed() { heldActive_ = nullptr; }
 
-    // An error box: no taskbar entry of its own. After it, `before` (the window active before it)
-    // gets the keyboard back.
-    static void PrepareErrorBox(QWidget* box);
+    // After an error box (which, as every dialog, has no taskbar entry of its own), `before` (the
+    // window active before it) gets the keyboard back.
     void ErrorBoxClosed(QWidget* before);
 
 private:

@@ -173,7 +173,6 @@ void TApplication::HandleException(const std::exception& error) {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                     QString::fromStdString(ErrorReportText(error.what())), QMessageBox::Ok, before);
     box.setWindowModality(Qt::ApplicationModal);
-    desktop::Group::PrepareErrorBox(&box);
     box.exec();
     desktop_->ErrorBoxClosed(before.data());
 }
