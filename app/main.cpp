@@ -17,7 +17,7 @@ void ReportStartupFailure(const std::exception& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto problem = PrepareDisplay()) {
+    if (const auto problem = PrepareDisplay(DesignWindows())) {
         std::fprintf(stderr, "kovra: %s\n", problem->c_str());
         return 1;
     }

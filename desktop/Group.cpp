@@ -42,9 +42,13 @@ Group::Group() {
         inputWatch_ = new InputWatch([this] { PlayerPressed(); });
         qApp->installEventFilter(inputWatch_);
     }
+    // The active window is heard of as the window manager names it: Qt tells of the program going
+    // inactive only a while later, not at all when the player comes back at once.
+    if (x11::Available()) X11Events::Instance().OnActiveWindow([this](bool ours) { ProgramActive(ours); });
 }
 
 Group::~Group() {
+    if (x11::Available()) X11Events::Instance().OnActiveWindow(nullptr);
     Stop();
     delete inputWatch_;  // Qt drops a destroyed filter
 }
@@ -55,6 +59,7 @@ void Group::Add(Window& window) {
 }
 
 void Group::Clear() {
+    leftFrom_ = nullptr;
     recentlyActive_.clear();
     hiddenByMinimise_.clear();
     heldActive_ = nullptr;
@@ -93,8 +98,33 @@ void Group::Closed(Window& window) {
     if (wasActive) ActivateTopmostWindow();
 }
 
+void Group::ProgramActive(bool active) {
+    // A minimised program comes back by its restore, which gives the keyboard back itself.
+    const Window* main = Main();
+    if (active || returning_ || !main || (main->Widget()->windowState() & Qt::WindowMinimized) ||
+        !hiddenByMinimise_.empty())
+        return;
+    returning_ = true;
+    leftFrom_ = recentlyActive_.empty() ? nullptr : recentlyActive_.back();
+}
+
 void Group::Activated(Window& window) {
     Window* main = Main();
+    // Only the main window has a taskbar entry, so only it is in a window manager's Alt+Tab list: the
+    // keyboard's way back from another program leads there. The window of ours that had the keyboard
+    // gets it back, as after a restore; a click on the main menu (a button, not a key) keeps it there.
+    const bool returned = std::exchange(returning_, false);
+    if (returned && &window == main && leftFrom_ && leftFrom_ != main && leftFrom_->Widget()->isVisible() &&
+        !(main->Widget()->windowState() & Qt::WindowMinimized) && hiddenByMinimise_.empty() &&
+        x11::LastPressWasKey().value_or(false)) {
+        Window* back = std::exchange(leftFrom_, nullptr);
+        std::erase(recentlyActive_, &window);
+        recentlyActive_.push_back(&window);
+        stackingWhenActivated_ = x11::StackingOrder();
+        x11::TakePagerRequest(main->Widget());
+        HoldActive(back);
+        return;
+    }
     Window* before = recentlyActive_.empty() ? nullptr : recentlyActive_.back();
     std::erase(recentlyActive_, &window);
     recentlyActive_.push_back(&window);
@@ -161,6 +191,7 @@ void Group::StateChanged(Window& window) {
 
 void Group::MinimiseProgram(const std::vector<WId>& stacking) {
     heldActive_ = nullptr;
+    returning_ = false;
     if (!hiddenByMinimise_.empty()) return;
     auto depth = [&](Window* window) {
         const auto found = std::find(stacking.begin(), stacking.end(), window->Widget()->winId());

@@ -50,12 +50,17 @@ private:
     void HoldActive(Window* window);
     Window* Of(QWidget* widget) const;
 
+    // The program's windows lost the keyboard to another program's, or got it back.
+    void ProgramActive(bool active);
+
     std::vector<Window*> windows_;
     std::vector<Window*> hiddenByMinimise_;      // bottom to top
     std::vector<Window*> recentlyActive_;        // oldest first
     std::vector<WId> stackingWhenActivated_;     // as it was when a window of ours was last activated
     std::vector<WId> stackingBeforeEntryClick_;  // for a minimise by the taskbar entry
     Window* heldActive_ = nullptr;  // given the keyboard by the program, until the player presses
+    bool returning_ = false;        // another program had the keyboard until the next activation
+    Window* leftFrom_ = nullptr;    // the window of ours that had the keyboard then
     QObject* inputWatch_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "desktop/Rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace desktop {
 
@@ -44,6 +45,23 @@ std::optional<WId> TopmostOf(const std::vector<WId>& candidates, const std::vect
     }
     if (candidates.empty()) return std::nullopt;
     return candidates.back();
+}
+
+double FittingFactor(double wanted, const QSize& work, const std::vector<DesignWindow>& windows,
+                     const QSize& frame) {
+    if (wanted <= 1.0 || work.isEmpty()) return wanted;
+    auto fits = [&](double factor) {
+        return std::all_of(windows.begin(), windows.end(), [&](const DesignWindow& window) {
+            const QSize outer =
+                QSize(qRound(window.size.width() * factor), qRound(window.size.height() * factor)) +
+                (window.framed ? frame : QSize());
+            return outer.width() <= work.width() && outer.height() <= work.height();
+        });
+    };
+    if (fits(wanted)) return wanted;
+    for (int hundredths = int(std::floor(wanted * 100)); hundredths > 100; --hundredths)
+        if (fits(hundredths / 100.0)) return hundredths / 100.0;
+    return 1.0;
 }
 
 }  // namespace desktop

@@ -54,4 +54,14 @@ QPoint FirstShowingPosition(const QRect& primary, const QSize& outer, const std:
 std::optional<WId> TopmostOf(const std::vector<WId>& candidates, const std::vector<WId>& stacking,
                              const std::vector<WId>& recent);
 
+// The largest scale factor, not above `wanted` and never below 1, at which every window fits in a work
+// area of `work` (the X server's pixels): each window's design size (`windows`, at factor 1) enlarged and
+// rounded to whole pixels, with `frame` around it where it is framed. Kept to hundredths, rounded down.
+struct DesignWindow {
+    QSize size;
+    bool framed = false;
+};
+double FittingFactor(double wanted, const QSize& work, const std::vector<DesignWindow>& windows,
+                     const QSize& frame);
+
 }  // namespace desktop

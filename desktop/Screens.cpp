@@ -21,16 +21,27 @@ QRect PlacingRect(const QScreen* screen) {
 
 QRect PlacingScreenRect() { return PlacingRect(QGuiApplication::primaryScreen()); }
 
-std::vector<QRect> PlacingScreenRects() {
+QRect WorkRect(const QScreen* screen) {
+    const QRect whole = PlacingRect(screen);
+    if (!x11::Available()) return screen ? screen->availableGeometry() : whole;
+    // The window manager's work area, in the X server's pixels; a screen it leaves out keeps all of itself.
+    const std::optional<QRect> work = x11::WorkArea();
+    const QRect left = work ? whole & *work : whole;
+    return left.isEmpty() ? whole : left;
+}
+
+QRect WorkScreenRect() { return WorkRect(QGuiApplication::primaryScreen()); }
+
+std::vector<QRect> WorkScreenRects() {
     std::vector<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(PlacingRect(screen));
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(WorkRect(screen));
     return screens;
 }
 
-std::optional<QRect> ActiveWindowScreen() {
+std::optional<QRect> ActiveWindowWorkRect() {
     const QWidget* active = QApplication::activeWindow();
     if (!active || !active->screen()) return std::nullopt;
-    return PlacingRect(active->screen());
+    return WorkRect(active->screen());
 }
 
 }  // namespace desktop

@@ -101,7 +101,7 @@ QPoint Window::FirstShowingPlace() {
     }
     const QSize outer = PlacingSize().grownBy(frame);
     const QPoint framePosition =
-        FirstShowingPosition(PlacingScreenRect(), outer, PlacingScreenRects(), ActiveWindowScreen());
+        FirstShowingPosition(WorkScreenRect(), outer, WorkScreenRects(), ActiveWindowWorkRect());
     return framePosition + QPoint(frame.left(), frame.top());
 }
 

@@ -369,6 +369,11 @@ public:
         Sync();
         return std::exchange(pressed_, false);
     }
+    std::optional<bool> LastPressWasKey() {
+        if (!inputOpcode_) return std::nullopt;
+        Sync();
+        return lastPressKey_;
+    }
 
 private:
     // Raw events during another client's grab come from version 2.1 of the input extension on.
@@ -403,7 +408,11 @@ private:
                 requested_.push_back(request->window);
             bool released = false;
             if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
-                if (IsPress(event)) pressed_ = true;
+                if (IsPress(event)) {
+                    pressed_ = true;
+                    lastPressKey_ = reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type ==
+                                    XCB_INPUT_RAW_KEY_PRESS;
+                }
                 released = IsRelease(event);
             }
             std::free(event);
@@ -429,6 +438,7 @@ private:
     xcb_atom_t activeWindow_;
     uint8_t inputOpcode_ = 0;
     bool pressed_ = false;
+    std::optional<bool> lastPressKey_;
     std::function<void()> released_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<xcb_window_t> requested_;
@@ -456,6 +466,8 @@ bool TakePagerRequest(QWidget* window) {
 
 std::optional<bool> TakePress() { return pagerWatch ? pagerWatch->TakePress() : std::nullopt; }
 
+std::optional<bool> LastPressWasKey() { return pagerWatch ? pagerWatch->LastPressWasKey() : std::nullopt; }
+
 bool PointerButtonDown() {
     xcb_connection_t* c = Connection();
     if (!c) return false;
@@ -474,6 +486,32 @@ std::optional<QPoint> ClientPosition(QWidget* window) {
         &std::free);
     if (!reply) return std::nullopt;
     return QPoint(reply->dst_x, reply->dst_y);
+}
+
+std::optional<QRect> WorkArea() {
+    xcb_connection_t* c = Connection();
+    if (!c) return std::nullopt;
+    // Both asked at once: one round trip.
+    const auto areasAsked =
+        xcb_get_property(c, 0, Root(c), Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4096);
+    const auto currentAsked =
+        xcb_get_property(c, 0, Root(c), Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
+    const auto areas =
+        Values<uint32_t>(PropertyReply(xcb_get_property_reply(c, areasAsked, nullptr), &std::free));
+    const auto current =
+        Values<uint32_t>(PropertyReply(xcb_get_property_reply(c, currentAsked, nullptr), &std::free));
+    const std::size_t desktop = current.empty() ? 0 : current.front();
+    if (areas.size() < 4 * (desktop + 1)) return std::nullopt;
+    const uint32_t* area = &areas[4 * desktop];
+    return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
+WId ActiveWindow() {
+    xcb_connection_t* c = Connection();
+    if (!c) return 0;
+    const auto values =
+        Values<xcb_window_t>(GetProperty(c, Root(c), Atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
+    return values.empty() ? 0 : WId(values.front());
 }
 
 std::vector<WId> StackingOrder() {

@@ -7,6 +7,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -103,12 +104,22 @@ bool TakePagerRequest(QWidget* window);
 // call (which forgets the presses): also into the window manager's own key bindings and frames, which
 // the program's windows never hear of. Empty where the X server does not tell (no watch).
 std::optional<bool> TakePress();
+// Whether the player's last press anywhere on the display was a key's (not a pointer button's); empty
+// where the X server does not tell or nothing was pressed yet.
+std::optional<bool> LastPressWasKey();
 
 // Whether a pointer button is held down (the player drags something).
 bool PointerButtonDown();
 
 // Where the X server has the window's client area now, in root coordinates.
 std::optional<QPoint> ClientPosition(QWidget* window);
+
+// The work area of the current desktop (_NET_WORKAREA): the root window less the panels; empty where
+// the window manager does not tell.
+std::optional<QRect> WorkArea();
+
+// The window the window manager has made active; 0 when none is.
+WId ActiveWindow();
 
 // The managed client windows from bottom to top.
 std::vector<WId> StackingOrder();

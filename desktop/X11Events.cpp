@@ -1,6 +1,9 @@
 #include "desktop/X11Events.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
 #include <QMetaObject>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
@@ -52,7 +55,8 @@ X11Events::X11Events()
     : frameExtents_(AtomOf("_NET_FRAME_EXTENTS")),
       wmState_(AtomOf("_NET_WM_STATE")),
       supported_(AtomOf("_NET_SUPPORTED")),
-      supportingCheck_(AtomOf("_NET_SUPPORTING_WM_CHECK")) {}
+      supportingCheck_(AtomOf("_NET_SUPPORTING_WM_CHECK")),
+      activeWindow_(AtomOf("_NET_ACTIVE_WINDOW")) {}
 
 void X11Events::Follow(WId id, Window* window) { windows_[id] = window; }
 
@@ -74,11 +78,26 @@ void X11Events::Property(uint32_t window, uint32_t atom, bool newValue) {
         x11::ForgetWindowManager();
         return;
     }
+    if (atom == activeWindow_) {
+        ActiveWindowChanged();
+        return;
+    }
     if (atom == frameExtents_ && x11::ProbeChanged(window)) return;
     Window* ours = Followed(window);
     if (!ours) return;
     if (atom == frameExtents_) Later(ours, [newValue](Window& w) { w.OwnFrameChanged(newValue); });
     if (atom == wmState_) Later(ours, [](Window& w) { w.TaskbarStateChanged(); });
+}
+
+void X11Events::ActiveWindowChanged() {
+    if (!activeChanged_) return;
+    const WId active = x11::ActiveWindow();
+    if (!active) return;  // none for a moment, between two windows
+    // Ours: one of the program's native windows, its dialogs included.
+    const auto windows = QGuiApplication::allWindows();
+    const bool ours = std::any_of(windows.begin(), windows.end(),
+                                  [&](const QWindow* w) { return w->handle() && w->winId() == active; });
+    activeChanged_(ours);
 }
 
 bool X11Events::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

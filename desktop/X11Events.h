@@ -7,6 +7,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <unordered_map>
 
 namespace desktop {
@@ -22,6 +23,9 @@ public:
     // Every window waiting for the learnt frame hears that it is known (or will not come).
     void FrameLearnt();
 
+    // `changed` hears whether the window the window manager made active is one of the program's.
+    void OnActiveWindow(std::function<void(bool ours)> changed) { activeChanged_ = std::move(changed); }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
@@ -30,7 +34,10 @@ private:
     Window* Followed(uint32_t window) const;
 
     std::unordered_map<WId, QPointer<Window>> windows_;
-    uint32_t frameExtents_, wmState_, supported_, supportingCheck_;
+    void ActiveWindowChanged();
+
+    std::function<void(bool)> activeChanged_;
+    uint32_t frameExtents_, wmState_, supported_, supportingCheck_, activeWindow_;
 };
 
 }  // namespace desktop

@@ -139,4 +139,61 @@ TEST(WindowMotifHints, TheMainWindowCannotMoveDialogsMoveButNeverResize) {
     }
 }
 
+// The six windows' design sizes: the main menu without a frame, the others framed.
+const std::vector<desktop::DesignWindow> kWindows = {
+    {{1024, 753}, false}, {{1024, 753}, true}, {{1024, 753}, true},
+    {{1024, 749}, true},  {{1024, 753}, true}, {{1024, 753}, true},
+};
+
+TEST(FittingFactor, TheLargestFactorAtWhichEveryWindowFitsNeverBelowOne) {
+    const QSize frame(0, 45);
+    struct Case {
+        const char* what;
+        double wanted;
+        QSize work;
+        double factor;
+    };
+    const std::vector<Case> cases = {
+        {"96 dpi stays as it is", 1.0, {1024, 768}, 1.0},
+        {"1366 x 768 at 125 %: nothing larger fits", 1.25, {1366, 768}, 1.0},
+        {"1366 x 768 at 200 %", 2.0, {1366, 768}, 1.0},
+        {"1920 x 1080 at 125 % fits", 1.25, {1920, 1080}, 1.25},
+        {"1920 x 1080 at 150 %: the framed windows' height decides", 1.5, {1920, 1080}, 1.37},
+        {"1920 x 1080 at 200 %", 2.0, {1920, 1080}, 1.37},
+        {"a top panel takes 27 pixels of 1920 x 1080", 1.5, {1920, 1053}, 1.33},
+        {"2560 x 1600 at 200 % fits", 2.0, {2560, 1600}, 2.0},
+        {"the width decides on a narrow screen", 1.5, {1300, 1600}, 1.27},
+        {"1280 x 1024 at 125 %: the client areas fill the width", 1.25, {1280, 1024}, 1.25},
+    };
+    for (const Case& c : cases) {
+        const double factor = desktop::FittingFactor(c.wanted, c.work, kWindows, frame);
+        EXPECT_DOUBLE_EQ(factor, c.factor) << c.what;
+        if (factor > 1.0) {
+            EXPECT_LE(qRound(753 * factor) + frame.height(), c.work.height()) << c.what;
+            EXPECT_LE(qRound(1024 * factor) + frame.width(), c.work.width()) << c.what;
+        }
+    }
+}
+
+TEST(DisplayChoice, TheDesktopsScaleIsLoweredOnlyWhereAWindowWouldNotFit) {
+    DisplayEnvironment env;
+    env.x11Display = ":0";
+    env.x11Answers = true;
+    env.x11Width = 1366;
+    env.x11Height = 768;
+    env.x11Dpi = true;
+    env.x11DpiValue = 120;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "1.00") << "1366 x 768 at 125 %";
+    env.x11Width = 1920;
+    env.x11Height = 1080;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "") << "1920 x 1080 at 125 %: fits as it is";
+    env.x11DpiValue = 144;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "1.37") << "1920 x 1080 at 150 %";
+    env.x11WorkWidth = 1920;
+    env.x11WorkHeight = 1053;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "1.33") << "with a top panel";
+    env.scaleChosen = true;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "") << "the user's own scale stands";
+}
+
 }  // namespace
