@@ -91,8 +91,6 @@ void Window::PutAt(QPoint place) {
 QPoint Window::FirstShowingPlace() {
     QMargins frame;
     if (style_.framed) {
-        // A window shown before the start-up's probe of the frame went out sends it now.
-        if (group_) group_->ProbeFrame(this);
         const auto known = native_->Frame();
         // Not known before the window manager has framed a first window:
         // centred by the client size now, and by the outer size once mapped.
@@ -142,6 +140,8 @@ void Window::Show() {
         widget_->winId();
         native_->Attach(this);
         // Placed without its frame, a framed window would show off by the title's height and then move.
+        // A window shown before the start-up's probe of the frame went out sends it now.
+        if (firstShowing_ && style_.framed && group_) group_->ProbeFrame(this);
         if (firstShowing_ && style_.framed && !native_->Frame() && !std::exchange(frameAsked_, true) &&
             native_->AskForFrame()) {
             state_ = State::AwaitingFrame;
