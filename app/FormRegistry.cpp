@@ -19,6 +19,15 @@ void PrepareProgram() {
     SetLaunchOwner([]() -> QWidget* { return Application ? Application->MainForm() : nullptr; });
 }
 
+std::vector<desktop::DesignWindow> DesignWindows() {
+    std::vector<desktop::DesignWindow> windows;
+    for (const FormDescription* desc :
+         {&TForm1::Description(), &TForm2::Description(), &TForm3::Description(), &TForm4::Description(),
+          &TForm5::Description(), &TForm6::Description()})
+        windows.push_back({QSize(desc->ClientWidth, desc->ClientHeight), desc->BorderStyle != bsNone});
+    return windows;
+}
+
 void CreateForms() {
     PrepareProgram();
     Application->CreateForm(Form1);

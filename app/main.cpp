@@ -6,7 +6,7 @@
 #include "app/FormRegistry.h"
 #include "shell/ShellExecute.h"
 #include "ui/Application.h"
-#include "ui/DisplayChoice.h"
+#include "desktop/DisplayChoice.h"
 
 namespace {
 void ReportStartupFailure(const std::exception& error) {
@@ -17,7 +17,7 @@ void ReportStartupFailure(const std::exception& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto problem = PrepareDisplay()) {
+    if (const auto problem = PrepareDisplay(DesignWindows())) {
         std::fprintf(stderr, "kovra: %s\n", problem->c_str());
         return 1;
     }

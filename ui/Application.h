@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/Group.h"
 #include "ui/FormHost.h"
 #include "ui/TForm.h"
 
@@ -19,12 +20,6 @@ std::string TitleFromExecutable(const std::string& path);
 // What the error report shows: the message, with a full stop appended when it
 // is not empty and its last character sorts after ".".
 std::string ErrorReportText(const std::string& message);
-
-// Which of `candidates` lies on top: the last of them in the desktop's
-// stacking order (bottom to top); among those the desktop does not list, the
-// one most recently active (`recent`, oldest first). Empty when there is no candidate.
-std::optional<WId> TopmostOf(const std::vector<WId>& candidates, const std::vector<WId>& stacking,
-                             const std::vector<WId>& recent);
 
 class TApplication : public FormHost {
 public:
@@ -60,24 +55,12 @@ private:
     void Register(TForm* form, void (*clear)(void*), void* reference);
     void DestroyForms();
     void FinishStartUpAfterFirstPaint(TForm* main);
-    // Hides the shown windows, remembering their order in `stacking` (bottom to top).
-    void MinimiseProgram(const std::vector<WId>& stacking);
-    // Activates the topmost of the shown windows.
-    void ActivateTopmostWindow();
-    void RestoreProgram();
-    // Activates the window and keeps it active against the window manager's own activations of the
-    // main window until the player presses a key or a button.
-    void HoldActive(TForm* form);
 
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<QObject> quitter_;
     std::string title_;
     std::vector<Registered> forms_;
-    std::vector<TForm*> hiddenByMinimise_;       // bottom to top
-    std::vector<TForm*> recentlyActive_;         // oldest first
-    std::vector<WId> stackingWhenActivated_;     // as it was when a window of ours was last activated
-    std::vector<WId> stackingBeforeEntryClick_;  // for a minimise by the taskbar entry
-    TForm* heldActive_ = nullptr;  // given the keyboard by the program, until the player presses
+    std::unique_ptr<desktop::Group> desktop_;  // the windows together on the desktop
     bool terminating_ = false;
 };
 

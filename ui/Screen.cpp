@@ -3,8 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "ui/X11Desktop.h"
-
 QRect ScreenRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -13,24 +11,5 @@ QRect ScreenRect() {
 std::vector<QRect> ScreenRects() {
     std::vector<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
-    return screens;
-}
-
-QRect PlacingRect(const QScreen* screen) {
-    if (!screen) return QRect(0, 0, 1024, 768);
-    const QRect logical = screen->geometry();
-    if (!x11::Available()) return logical;
-    // Qt keeps a screen's corner in device pixels and divides only its size by
-    // the ratio; the one screen of a desktop is the whole X screen, exactly.
-    const auto root = x11::RootSize();
-    if (root && QGuiApplication::screens().size() == 1) return QRect(logical.topLeft(), *root);
-    return QRect(logical.topLeft(), logical.size() * screen->devicePixelRatio());
-}
-
-QRect PlacingScreenRect() { return PlacingRect(QGuiApplication::primaryScreen()); }
-
-std::vector<QRect> PlacingScreenRects() {
-    std::vector<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(PlacingRect(screen));
     return screens;
 }

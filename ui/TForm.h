@@ -5,19 +5,23 @@
 // click handlers, bound by name, and nothing else.
 
 #include <QImage>
-#include <QTimer>
-#include <optional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "printing/PrintedSize.h"
 #include "ui/FormDescription.h"
 #include "ui/TWinControl.h"
-#include "ui/X11Desktop.h"
+
+struct PixelDensity;
+namespace desktop {
+class Window;
+}
 
 class TForm : public TWinControl {
 public:
+    ~TForm() override;
+
     const std::string& Caption() const { return caption_; }
     TBorderStyle BorderStyle() const { return borderStyle_; }
     TPosition Position() const { return position_; }
@@ -39,6 +43,8 @@ public:
     // As the player's close: the host decides (the main window ends the program).
     void Close();
     bool Visible() const { return isVisible(); }
+    // The window on the desktop: where the window manager puts it, and how it is shown there.
+    desktop::Window& Desktop() const { return *desktop_; }
 
     // The client area drawn afresh, complete even where covered or off the
     // screen, in the device pixels of the window's screen (or of that ratio).
@@ -76,7 +82,6 @@ protected:
         if (!member) MissingElement(name);
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -88,18 +93,6 @@ private:
     void AddElements(TWinControl* parent, const std::vector<ElementDesc>& elements);
     void LayOut(TWinControl* container);
     void FitToElements();
-    bool PlacesAreLogical() const;
-    QSize PlacingSize() const;
-    QPoint LogicalPlace(QPoint place) const;
-    QPoint CurrentPlace();
-    void PutAt(QPoint place);
-    QPoint FirstShowingPlace();
-    void PlaceOnFirstShowing();
-    void PrepareMapping();
-    void AfterMapping();
-    void AskForPlace(QPoint actual, QPoint wanted);
-    void GoHome();
-    void SetMotifHints(bool mapping);
     [[noreturn]] void MissingHandler(const TControl& control) const;
     [[noreturn]] void MissingElement(std::string_view name) const;
 
@@ -111,37 +104,5 @@ private:
     int designPixelsPerInch_;
     bool autoSize_;
     bool loaded_ = false;
-    // Where the client area was when the window was last hidden, and where it
-    // must be once the window manager has mapped the window (places: the
-    // window system's pixels, see PutAt).
-    std::optional<QPoint> leftAt_;
-    std::optional<QPoint> wanted_;
-    bool awaitingMapping_ = false;
-    bool watchingExposure_ = false;
-    bool movedWhileHidden_ = false;
-    bool activateOnMapping_ = false;
-    // Where a window without a frame belongs (a place), and the timer that takes it back there.
-    std::optional<QPoint> home_;
-    QTimer homing_;
-    int homingTries_ = 0;
-    int mappingChecks_ = 0;
-    bool placedWithoutExtents_ = false;
+    std::unique_ptr<desktop::Window> desktop_;
 };
-
-// The Motif hints of a window: the main window (no frame) can be closed and
-// minimised, but not moved or resized; a dialog-framed window can be moved
-// and, with its system menu, closed, but never resized, minimised or
-// maximised. xfwm4 maximises a window whose frame is as large as the screen
-// unless maximising is among its functions while it is mapped, so there it is
-// offered for the mapping only.
-x11::MotifHints WindowMotifHints(TBorderStyle style, TBorderIcons icons, bool mappingUnderXfwm4);
-
-// Where a window of `outer` size goes when centred on a screen: truncated
-// toward zero, and never above or left of the screen's edge.
-QPoint CenteredPosition(const QRect& screen, const QSize& outer);
-
-// The frame position at a window's first showing: centred on the primary
-// screen, or, when that would put it on another screen than the active
-// window's, centred on the active window's screen.
-QPoint FirstShowingPosition(const QRect& primary, const QSize& outer, const std::vector<QRect>& screens,
-                            const std::optional<QRect>& activeScreen);

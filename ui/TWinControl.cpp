@@ -1,6 +1,7 @@
 #include "ui/TWinControl.h"
 
 #include <QMouseEvent>
+#include <cmath>
 #include <QEnterEvent>
 #include <QPaintEvent>
 
@@ -127,8 +128,29 @@ void TWinControl::paintEvent(QPaintEvent* event) {
     PaintSurface(painter, event->region());
 }
 
-QPoint TWinControl::ClientPoint(const QMouseEvent* event) const {
-    return event->position().toPoint() - ClientRect().topLeft();
+int DesignCoordinate(qreal logical, qreal ratio) {
+    // The device pixel, then the design pixel whose enlarged span [round(x r), round((x + 1) r)) holds it.
+    const auto device = qint64(std::floor(logical * ratio + 1e-6));
+    auto design = qint64(std::floor((qreal(device) + 0.5) / ratio));
+    if (qRound64(qreal(design) * ratio) > device) --design;
+    if (qRound64(qreal(design + 1) * ratio) <= device) ++design;
+    return int(design);
+}
+
+QPoint TWinControl::ClientPoint(const QSinglePointEvent* event) const {
+    // Counted from the window's corner, where the design's edges were rounded to device pixels. Qt
+    // rounds the position it gives a widget to a logical pixel, which at a fractional ratio can be a
+    // device pixel off; the position in the window is exact (an event made by hand may carry the
+    // widget's own position there).
+    const QWidget* top = window();
+    const QPoint offset = mapTo(top, QPoint(0, 0));
+    const QPointF scene = event->scenePosition();
+    const QPointF fromScene = scene - event->position() - QPointF(offset);
+    const bool sceneIsWindows = std::abs(fromScene.x()) < 1 && std::abs(fromScene.y()) < 1;
+    const QPointF inWindow = sceneIsWindows ? scene : event->position() + QPointF(offset);
+    const qreal ratio = devicePixelRatioF();
+    const QPoint design(DesignCoordinate(inWindow.x(), ratio), DesignCoordinate(inWindow.y(), ratio));
+    return design - offset - ClientRect().topLeft();
 }
 
 void TWinControl::Press(QMouseEvent* event, bool doubleClick) {
@@ -169,7 +191,7 @@ void TWinControl::mouseReleaseEvent(QMouseEvent* event) {
 
 void TWinControl::enterEvent(QEnterEvent* event) {
     // Also when the pointer has not moved: the window that covered this one has gone.
-    if (!captured_) UpdateHover(event->position().toPoint() - ClientRect().topLeft());
+    if (!captured_) UpdateHover(ClientPoint(event));
 }
 
 void TWinControl::leaveEvent(QEvent*) {

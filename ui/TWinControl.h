@@ -11,6 +11,8 @@
 
 #include "ui/TControl.h"
 
+class QSinglePointEvent;
+
 class TWinControl : public QWidget, public TControl {
 public:
     TWinControl(const ElementDesc& desc, TWinControl* parent);
@@ -70,7 +72,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QPoint ClientPoint(const QMouseEvent* event) const;
+    QPoint ClientPoint(const QSinglePointEvent* event) const;
     void Press(QMouseEvent* event, bool doubleClick);
     void UpdateHover(QPoint at);
     QRegion CoveredArea() const;
@@ -81,3 +83,8 @@ private:
     TControl* hovered_ = nullptr;
     unsigned lookRevision_ = 0;
 };
+
+// The design pixel that holds the device pixel under `logical` (a position Qt gives in logical
+// pixels, the device one divided by `ratio`): the one whose edges, enlarged and rounded to the nearest
+// device pixel as the pictures' are, enclose it.
+int DesignCoordinate(qreal logical, qreal ratio);

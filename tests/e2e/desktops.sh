@@ -290,6 +290,33 @@ xdotool key --clearmodifiers Return
 check "OK closes the box" window_wait_hidden "$box"
 check "the Jetpack Helmet window is active again" wait_active "$jet"
 
+# Only the main window is in the window manager's Alt+Tab list (the others have no taskbar entry):
+# the keyboard's way back from another program leads there, and the program hands the keyboard on to
+# the window that had it. KWin's Alt+Tab needs its shortcut service; mutter's goes by application.
+if [[ $wm == openbox || $wm == xfwm4 ]]; then
+    e2e_section "Alt+Tab back from another program gives the keyboard to the window that had it"
+    xmessage -name other -title "another program" "another program" &
+    echo "$!" >>"$E2E_TMP/pids"
+    other_shown() {
+        local id
+        for id in $(xdotool search --name '^another program$' 2>/dev/null); do
+            window_viewable "$id" && other=$id && return 0
+        done
+        return 1
+    }
+    other=
+    e2e_poll "$E2E_WAIT_SECONDS" other_shown || e2e_die "the other program's window did not show"
+    xdotool windowactivate "$other" 2>/dev/null || true
+    require "the other program is active" wait_active "$other"
+    xdotool key alt+Tab
+    check "Alt+Tab back: the Jetpack Helmet window has the keyboard" wait_active "$jet" 3
+    check "Alt+Tab back: and keeps it" stays_active "$jet"
+    close_window "$other"
+    window_wait_hidden "$other" || true
+    xdotool windowactivate "$jet" 2>/dev/null || true
+    wait_active "$jet" || true
+fi
+
 # ---------------------------------------------------------------------------------------------------
 e2e_section "the main menu stays where it is"
 close_window "$jet"

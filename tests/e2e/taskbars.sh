@@ -43,10 +43,28 @@ panel_up() { [[ -n $(panel_ids) ]]; }
 e2e_poll "$E2E_WAIT_SECONDS" panel_up || e2e_die "$panelName did not come up"
 sleep 1  # the panel fills its task list once it runs; nothing is measured by this pause
 
+# centred_in_work ID: where the client of window ID goes when its frame is centred in the work area the
+# panel leaves (clamped at the area's top-left), as "X Y".
+centred_in_work() {
+    local wx wy ww wh left right top bottom w h
+    read -r wx wy ww wh < <(xprop -root -notype _NET_WORKAREA | sed 's/.*= //; s/,//g' | cut -d' ' -f1-4)
+    read -r left right top bottom < <(window_frame_extents "$1" 2>/dev/null || echo 0 0 0 0)
+    read -r _ _ w h < <(window_geometry "$1")
+    local ow=$((w + left + right)) oh=$((h + top + bottom))
+    local x=$(((ww - ow) / 2)) y=$(((wh - oh) / 2))
+    ((x >= 0)) || x=0
+    ((y >= 0)) || y=0
+    echo "$((wx + x + left)) $((wy + y + top))"
+}
+
 kovra_start
+e2e_log "work area: $(xprop -root -notype _NET_WORKAREA | sed 's/.*= //' | cut -d, -f1-4)"
+check_eq "the main menu is centred in the work area the panel leaves" "$(centred_in_work "$KOVRA_MAIN")" \
+    "$(client_pos "$KOVRA_MAIN")"
 click_at "$KOVRA_MAIN" 551 475
 fly=$(window_wait_viewable Fly) || e2e_die "Fly did not show"
 require "Fly is active" wait_active "$fly"
+check_eq "Fly is centred in the work area by its outer size" "$(centred_in_work "$fly")" "$(client_pos "$fly")"
 # Aside, so that the main menu shows left of it.
 placed=$(client_pos "$fly")
 drag_title "$fly" 120 0

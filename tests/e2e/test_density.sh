@@ -2,7 +2,7 @@
 # On a desktop set to 150 % (Xft.dpi 144, as such desktops write it): every window is its design enlarged
 # 1.5 times as one. The main window is 1536 x 1130 device pixels and its picture fills it as the 96-dpi
 # picture does, each sphere's centre opens its window (or ends the program), the edges of a hot spot lie
-# where the design's edges land, and the Fly window is its design enlarged too, centred by its outer size.
+# where the design's edges land, to the device pixel, and the Fly window is its design enlarged too, centred by its outer size.
 # screen: 2048x1536x24
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -88,6 +88,22 @@ if window_wait_viewable Scenario >/dev/null; then
     check_not "just past the Fly hot spot nothing opens" window_viewable_titled Fly
 else
     e2e_fail "the check click on Intro shows Scenario" "nothing opened"
+fi
+kovra_stop
+
+# On the hot spot's edges in device pixels: the Intro sphere's design columns 408-512 cover device
+# columns 612-769 at 1.5, each edge rounded to the nearest device pixel as the picture's are.
+kovra_start
+click_at "$KOVRA_MAIN" 769 366
+check "the Intro sphere's last device column (769) opens Scenario" window_wait_viewable Scenario
+kovra_stop
+kovra_start
+click_at "$KOVRA_MAIN" 770 366
+click_at "$KOVRA_MAIN" "$(device 551)" "$(device 475)"
+if window_wait_viewable Fly >/dev/null; then
+    check_not "one device column past it (770) nothing opens" window_viewable_titled Scenario
+else
+    e2e_fail "the check click on Fly shows Fly" "nothing opened"
 fi
 kovra_stop
 

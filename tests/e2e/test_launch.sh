@@ -258,6 +258,7 @@ while IFS='|' read -r what which setup; do
         e2e_pass "$what: an error box titled \"kovra\" appears"
         check_eq "$what: the box belongs to the main window" "$KOVRA_MAIN" "$(transient_for "$box")"
         check "$what: the box is modal" box_is_modal "$box"
+        check "$what: the box has no taskbar entry of its own" window_skips_taskbar "$box"
         check "$what: the program waits while the box is open" kovra_running
         shot=$(screenshot "box_${what//[^a-zA-Z]/_}")
         read -r bx by bw bh < <(window_geometry "$box")

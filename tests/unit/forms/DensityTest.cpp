@@ -16,6 +16,7 @@
 #include "forms/Unit4.h"
 #include "forms/Unit5.h"
 #include "forms/Unit6.h"
+#include "printing/PrintedSize.h"
 #include "tests/unit/AllWindows.h"
 #include "tests/unit/ModelTestSupport.h"
 
@@ -231,7 +232,8 @@ TEST(EveryDensity, AtTwoAPictureIsItsPixelsDoubled) {
         for (int paint = 1; paint <= 2; ++paint) {
             const QImage twice = form->GetFormImage(2.0);
             ASSERT_EQ(twice.size(), once.size() * 2);
-            EXPECT_TRUE(twice.convertToFormat(QImage::Format_RGB32) == doubled) << form->Name() << " paint " << paint;
+            EXPECT_TRUE(twice.convertToFormat(QImage::Format_RGB32) == doubled)
+                << form->Name() << " paint " << paint;
         }
     }
 }
@@ -251,6 +253,49 @@ TEST(EveryDensity, TheScreenShowsTheWindowAtItsScreensRatio) {
     EXPECT_EQ(shown.size(), image.size());
     EXPECT_TRUE(shown == image.convertToFormat(QImage::Format_RGB32)) << "at " << ratio;
     form.hide();
+}
+
+// A hot spot answers on the device pixels its design box covers once every edge is enlarged and
+// rounded as the pictures' are (at 2 the Intro sphere's 408-512 is 816-1025), at every factor.
+TEST(EveryDensity, EachDevicePixelBelongsToTheDesignPixelItsEnlargedEdgesEnclose) {
+    for (const Factor& f : kFactors) {
+        for (int x = -3; x < 1100; ++x) {
+            const QRect span = DeviceBox(QRect(x, 0, 1, 1), f.ratio);
+            for (int device = span.left(); device <= span.right(); ++device)
+                ASSERT_EQ(DesignCoordinate(device / f.ratio, f.ratio), x) << device << " at " << f.ratio;
+        }
+    }
+}
+
+// The same through the window at the ratio of the test run (QT_SCALE_FACTOR): a press on a hot spot's
+// first and last device pixel takes it, one pixel beyond does not.
+TEST(EveryDensity, HotSpotsAnswerOnTheirEnlargedEdges) {
+    TForm1 form;
+    const qreal ratio = form.devicePixelRatioF();
+    auto pressed = [&](QPoint device) {
+        const QPointF at(device.x() / ratio, device.y() / ratio);
+        QMouseEvent press(QEvent::MouseButtonPress, at, form.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&form, &press);
+        const TControl* taken = form.Captured();
+        const QPointF away(-50, -50);  // let go outside: no click
+        QMouseEvent release(QEvent::MouseButtonRelease, away, form.mapToGlobal(away), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &release);
+        return taken;
+    };
+    for (const TImage* spot : {form.Image2, form.Image3, form.Image4, form.Image5}) {
+        const QRect device = DeviceBox(spot->BoundsRect(), ratio);
+        const int midX = device.center().x(), midY = device.center().y();
+        for (const QPoint inside : {QPoint(device.left(), midY), QPoint(device.right(), midY),
+                                    QPoint(midX, device.top()), QPoint(midX, device.bottom())})
+            EXPECT_EQ(pressed(inside), spot)
+                << spot->Name() << " at " << inside.x() << "," << inside.y() << ", ratio " << ratio;
+        for (const QPoint beyond : {QPoint(device.left() - 1, midY), QPoint(device.right() + 1, midY),
+                                    QPoint(midX, device.top() - 1), QPoint(midX, device.bottom() + 1)})
+            EXPECT_NE(pressed(beyond), spot)
+                << spot->Name() << " at " << beyond.x() << "," << beyond.y() << ", ratio " << ratio;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/TImage.h"
+#include "desktop/Rules.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
@@ -15,6 +16,9 @@
 #include "ui/Screen.h"
 
 namespace {
+
+using desktop::CenteredPosition;
+using desktop::FirstShowingPosition;
 
 ElementDesc Spot(std::string_view name, int l, int t, int w, int h, std::string_view handler = {}) {
     ElementDesc e = ElementIn(ElementKind::TImage, name, QRect(l, t, w, h));

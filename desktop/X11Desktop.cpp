@@ -1,12 +1,10 @@
-#include "ui/X11Desktop.h"
+#include "desktop/X11Desktop.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -66,22 +64,33 @@ xcb_window_t CheckWindow(xcb_connection_t* c) {
     return values.empty() ? 0 : values.front();
 }
 
-// What was learnt of the running window manager, keyed by its check window.
+// What was learnt of the running window manager: read once, kept until the root window says that
+// another one runs.
 struct Learnt {
-    xcb_window_t wm = 0;
-    std::vector<xcb_atom_t> supported;
+    bool read = false;
+    Capabilities offered;
     std::optional<QMargins> extents;
 };
 
+Learnt learnt;
+
+bool Lists(const std::vector<xcb_atom_t>& supported, xcb_atom_t atom) {
+    return std::find(supported.begin(), supported.end(), atom) != supported.end();
+}
+
 Learnt& Knowledge(xcb_connection_t* c) {
-    static Learnt learnt;
-    const xcb_window_t wm = CheckWindow(c);
-    if (wm != learnt.wm || learnt.supported.empty()) {
-        learnt = Learnt{};
-        learnt.wm = wm;
-        learnt.supported =
-            Values<xcb_atom_t>(GetProperty(c, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM));
-    }
+    if (learnt.read) return learnt;
+    learnt = Learnt{};
+    learnt.read = true;
+    if (!CheckWindow(c)) return learnt;
+    const auto supported =
+        Values<xcb_atom_t>(GetProperty(c, Root(c), Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM));
+    Capabilities& offered = learnt.offered;
+    offered.windowManager = true;
+    offered.requestFrameExtents = Lists(supported, Atom(c, "_NET_REQUEST_FRAME_EXTENTS"));
+    offered.moveResize = Lists(supported, Atom(c, "_NET_MOVERESIZE_WINDOW"));
+    offered.activeWindow = Lists(supported, Atom(c, "_NET_ACTIVE_WINDOW"));
+    offered.stacking = Lists(supported, Atom(c, "_NET_CLIENT_LIST_STACKING"));
     return learnt;
 }
 
@@ -105,7 +114,7 @@ void SendToRoot(xcb_connection_t* c, xcb_window_t window, const char* type,
     xcb_flush(c);
 }
 
-void WriteMotifHints(xcb_connection_t* c, xcb_window_t window, const MotifHints& hints) {
+void WriteMotifHints(xcb_connection_t* c, xcb_window_t window, const desktop::MotifHints& hints) {
     constexpr uint32_t kFunctionsGiven = 1, kDecorationsGiven = 2;
     const uint32_t values[5] = {kFunctionsGiven | kDecorationsGiven, hints.functions, hints.decorations, 0,
                                 0};
@@ -124,57 +133,30 @@ std::optional<QPoint> PointerPosition(xcb_connection_t* c) {
 
 bool Available() { return Connection() != nullptr; }
 
-bool Supports(const char* atom) {
+const Capabilities& Offered() {
+    static const Capabilities none;
     xcb_connection_t* c = Connection();
-    if (!c) return false;
-    const Learnt& learnt = Knowledge(c);
-    return std::find(learnt.supported.begin(), learnt.supported.end(), Atom(c, atom)) !=
-           learnt.supported.end();
+    return c ? Knowledge(c).offered : none;
 }
 
-std::string WindowManagerName() {
-    xcb_connection_t* c = Connection();
-    if (!c) return {};
-    const xcb_window_t wm = CheckWindow(c);
-    if (!wm) return {};
-    const PropertyReply reply = GetProperty(c, wm, Atom(c, "_NET_WM_NAME"), Atom(c, "UTF8_STRING"));
-    if (!reply || reply->format != 8) return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                       std::size_t(xcb_get_property_value_length(reply.get())));
-}
+void ForgetWindowManager() { learnt = Learnt{}; }
 
 // The probe window of ProbeFrameExtents while the window manager has not framed it yet; 0 when none.
 xcb_window_t probeInFlight = 0;
 
-// Reads the extents the window manager sets on `id` until they come, for at most `timeoutMs`.
-std::optional<QMargins> AwaitExtents(xcb_connection_t* c, xcb_window_t id, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    do {
-        if (const auto extents = ReadExtents(c, id)) return extents;
-        QThread::usleep(500);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+std::optional<QMargins> KnownFrameExtents() {
+    xcb_connection_t* c = Connection();
+    return c ? Knowledge(c).extents : std::nullopt;
 }
 
-std::optional<QMargins> FrameExtents(QWidget* window, int timeoutMs) {
+bool RequestFrameExtents(QWidget* window) {
     xcb_connection_t* c = Connection();
-    if (!c) return std::nullopt;
-    Learnt& learnt = Knowledge(c);
-    if (learnt.extents) return learnt.extents;
-    // A window manager that does not offer the request never answers it; the probe's frame tells,
-    // soon after the start. A window shown before that waits for it: placed without the extents, it
-    // would show off by the title's height and then move.
-    if (!Supports("_NET_REQUEST_FRAME_EXTENTS")) {
-        if (!probeInFlight || timeoutMs <= 0) return std::nullopt;
-        const auto extents = AwaitExtents(c, probeInFlight, timeoutMs);
-        if (extents && !extents->isNull()) learnt.extents = extents;
-        return learnt.extents;
-    }
-    const auto id = xcb_window_t(window->winId());
-    SendToRoot(c, id, "_NET_REQUEST_FRAME_EXTENTS");
-    if (const auto extents = AwaitExtents(c, id, timeoutMs)) return learnt.extents = extents;
-    return std::nullopt;
+    if (!c || !Offered().requestFrameExtents) return false;
+    SendToRoot(c, xcb_window_t(window->winId()), "_NET_REQUEST_FRAME_EXTENTS");
+    return true;
 }
+
+bool ProbeInFlight() { return probeInFlight != 0; }
 
 std::optional<QMargins> OwnFrameExtents(QWidget* window) {
     xcb_connection_t* c = Connection();
@@ -189,24 +171,46 @@ void ClearOwnFrameExtents(QWidget* window) {
     xcb_flush(c);
 }
 
-void LearnFrameExtents(QWidget* window) {
+bool LearnFrameExtents(QWidget* window) {
     xcb_connection_t* c = Connection();
-    if (!c) return;
-    Learnt& learnt = Knowledge(c);
-    if (learnt.extents) return;
+    if (!c) return false;
+    Learnt& known = Knowledge(c);
+    if (known.extents) return false;
     const auto extents = ReadExtents(c, xcb_window_t(window->winId()));
     // A window manager that maximised or has not framed the window yet tells nothing of the usual frame.
-    if (extents && !extents->isNull()) learnt.extents = extents;
+    if (!extents || extents->isNull()) return false;
+    known.extents = extents;
+    return true;
 }
 
-void ForgetFrameExtents() {
-    if (xcb_connection_t* c = Connection()) Knowledge(c).extents.reset();
-}
+namespace {
+std::function<void()> probeLearnt;
+// A window manager that never frames the probe (none runs after all) has it withdrawn after this.
+constexpr int kProbeWaitMs = 2000;
 
-void ProbeFrameExtents(const MotifHints& hints, QWidget* cover) {
+void WithdrawProbe(xcb_connection_t* c, xcb_window_t probe) {
+    if (probeInFlight != probe) return;
+    probeInFlight = 0;
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    if (auto learnt = std::exchange(probeLearnt, nullptr)) learnt();
+}
+}  // namespace
+
+bool ProbeChanged(uint32_t window) {
     xcb_connection_t* c = Connection();
-    if (!c || probeInFlight || WindowManagerName().empty() || Knowledge(c).extents ||
-        Supports("_NET_REQUEST_FRAME_EXTENTS"))
+    if (!c || !probeInFlight || window != probeInFlight) return false;
+    const auto extents = ReadExtents(c, window);
+    if (!extents) return true;  // the window manager is still framing it
+    if (!extents->isNull() && !Knowledge(c).extents) Knowledge(c).extents = extents;
+    WithdrawProbe(c, window);
+    return true;
+}
+
+void ProbeFrameExtents(const desktop::MotifHints& hints, QWidget* cover, std::function<void()> learnt) {
+    xcb_connection_t* c = Connection();
+    if (!c || probeInFlight || !Offered().windowManager || Knowledge(c).extents ||
+        Offered().requestFrameExtents)
         return;
     const auto place = ClientPosition(cover);
     const auto size = NativeSize(cover);
@@ -222,9 +226,11 @@ void ProbeFrameExtents(const MotifHints& hints, QWidget* cover) {
     const int y = pointer.y() < area.center().y() ? area.bottom() : area.top();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t probe = xcb_generate_id(c);
-    const uint32_t background = screen->black_pixel;
+    // Its frame extents are heard of as they are set.
+    const uint32_t attributes[] = {screen->black_pixel, XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, int16_t(x), int16_t(y), kSide, kSide, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, attributes);
     // Never given the keyboard: it takes no input.
     constexpr uint32_t kInputHint = 1;
     const uint32_t wmHints[9] = {kInputHint, 0};
@@ -246,22 +252,10 @@ void ProbeFrameExtents(const MotifHints& hints, QWidget* cover) {
     xcb_flush(c);
     probeInFlight = probe;
 
-    // Looked at between events (a window shown meanwhile waits for it); withdrawn once framed or
-    // after a while.
-    constexpr int kLookMs = 10, kLooks = 200;
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, probe, looks = 0]() mutable {
-        xcb_connection_t* c = Connection();
-        const auto extents = c ? ReadExtents(c, probe) : std::nullopt;
-        if (!c || (!extents && ++looks < kLooks)) return;
-        if (extents && !extents->isNull() && !Knowledge(c).extents) Knowledge(c).extents = extents;
-        if (probeInFlight == probe) probeInFlight = 0;
-        xcb_destroy_window(c, probe);
-        xcb_flush(c);
-        timer->stop();
-        timer->deleteLater();
+    probeLearnt = std::move(learnt);
+    QTimer::singleShot(kProbeWaitMs, qApp, [probe] {
+        if (xcb_connection_t* c = Connection()) WithdrawProbe(c, probe);
     });
-    timer->start(kLookMs);
 }
 
 void SetSkipTaskbar(QWidget* window) {
@@ -292,7 +286,7 @@ void KeepOffTaskbar(QWidget* window) {
                {kAdd, skipTaskbar, Atom(c, "_NET_WM_STATE_SKIP_PAGER"), kFromApplication});
 }
 
-void SetMotifHints(QWidget* window, const MotifHints& hints) {
+void SetMotifHints(QWidget* window, const desktop::MotifHints& hints) {
     xcb_connection_t* c = Connection();
     if (!c) return;
     WriteMotifHints(c, xcb_window_t(window->winId()), hints);
@@ -301,7 +295,7 @@ void SetMotifHints(QWidget* window, const MotifHints& hints) {
 
 bool MoveAsPlayer(QWidget* window, QPoint clientPosition) {
     xcb_connection_t* c = Connection();
-    if (!c || !Supports("_NET_MOVERESIZE_WINDOW")) return false;
+    if (!c || !Offered().moveResize) return false;
     constexpr uint32_t kStaticGravity = 10, kGivenX = 1u << 8, kGivenY = 1u << 9, kFromPager = 2u << 12;
     SendToRoot(c, xcb_window_t(window->winId()), "_NET_MOVERESIZE_WINDOW",
                {kStaticGravity | kGivenX | kGivenY | kFromPager, uint32_t(clientPosition.x()),
@@ -335,7 +329,7 @@ std::optional<QSize> RootSize() {
 
 bool Activate(QWidget* window) {
     xcb_connection_t* c = Connection();
-    if (!c || !Supports("_NET_ACTIVE_WINDOW")) return false;
+    if (!c || !Offered().activeWindow) return false;
     constexpr uint32_t kFromApplication = 1;
     SendToRoot(c, xcb_window_t(window->winId()), "_NET_ACTIVE_WINDOW",
                {kFromApplication, XCB_CURRENT_TIME, 0});
@@ -351,7 +345,8 @@ namespace {
 // (its own key bindings, its frames), which the program's windows never hear of.
 class PagerRequestWatch {
 public:
-    explicit PagerRequestWatch(xcb_connection_t* c) : c_(c), activeWindow_(Atom(c, "_NET_ACTIVE_WINDOW")) {
+    PagerRequestWatch(xcb_connection_t* c, std::function<void()> released)
+        : c_(c), activeWindow_(Atom(c, "_NET_ACTIVE_WINDOW")), released_(std::move(released)) {
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(c_, Root(c_), XCB_CW_EVENT_MASK, &mask);
         WatchPresses();
@@ -374,6 +369,11 @@ public:
         Sync();
         return std::exchange(pressed_, false);
     }
+    std::optional<bool> LastPressWasKey() {
+        if (!inputOpcode_) return std::nullopt;
+        Sync();
+        return lastPressKey_;
+    }
 
 private:
     // Raw events during another client's grab come from version 2.1 of the input extension on.
@@ -389,7 +389,8 @@ private:
             xcb_input_event_mask_t head;
             uint32_t bits;
         } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                   XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
         xcb_input_xi_select_events(c_, Root(c_), 1, &mask.head);
         inputOpcode_ = input->major_opcode;
     }
@@ -405,9 +406,23 @@ private:
             if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && request->type == activeWindow_ &&
                 request->format == 32 && request->data.data32[0] == kFromPager)
                 requested_.push_back(request->window);
-            if ((event->response_type & 0x7f) == XCB_GE_GENERIC && IsPress(event)) pressed_ = true;
+            bool released = false;
+            if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
+                if (IsPress(event)) {
+                    pressed_ = true;
+                    lastPressKey_ = reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type ==
+                                    XCB_INPUT_RAW_KEY_PRESS;
+                }
+                released = IsRelease(event);
+            }
             std::free(event);
+            if (released && released_) released_();
         }
+    }
+    bool IsRelease(const xcb_generic_event_t* event) const {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        return inputOpcode_ && generic->extension == inputOpcode_ &&
+               generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE;
     }
     bool IsPress(const xcb_generic_event_t* event) const {
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
@@ -423,6 +438,8 @@ private:
     xcb_atom_t activeWindow_;
     uint8_t inputOpcode_ = 0;
     bool pressed_ = false;
+    std::optional<bool> lastPressKey_;
+    std::function<void()> released_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<xcb_window_t> requested_;
 };
@@ -431,14 +448,14 @@ std::unique_ptr<PagerRequestWatch> pagerWatch;
 
 }  // namespace
 
-void WatchPagerRequests() {
+void WatchPagerRequests(std::function<void()> released) {
     if (!Connection() || pagerWatch) return;
     xcb_connection_t* own = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
     if (xcb_connection_has_error(own)) {
         xcb_disconnect(own);
         return;
     }
-    pagerWatch = std::make_unique<PagerRequestWatch>(own);
+    pagerWatch = std::make_unique<PagerRequestWatch>(own, std::move(released));
 }
 
 void StopWatchingPagerRequests() { pagerWatch.reset(); }
@@ -448,6 +465,8 @@ bool TakePagerRequest(QWidget* window) {
 }
 
 std::optional<bool> TakePress() { return pagerWatch ? pagerWatch->TakePress() : std::nullopt; }
+
+std::optional<bool> LastPressWasKey() { return pagerWatch ? pagerWatch->LastPressWasKey() : std::nullopt; }
 
 bool PointerButtonDown() {
     xcb_connection_t* c = Connection();
@@ -467,6 +486,32 @@ std::optional<QPoint> ClientPosition(QWidget* window) {
         &std::free);
     if (!reply) return std::nullopt;
     return QPoint(reply->dst_x, reply->dst_y);
+}
+
+std::optional<QRect> WorkArea() {
+    xcb_connection_t* c = Connection();
+    if (!c) return std::nullopt;
+    // Both asked at once: one round trip.
+    const auto areasAsked =
+        xcb_get_property(c, 0, Root(c), Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4096);
+    const auto currentAsked =
+        xcb_get_property(c, 0, Root(c), Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
+    const auto areas =
+        Values<uint32_t>(PropertyReply(xcb_get_property_reply(c, areasAsked, nullptr), &std::free));
+    const auto current =
+        Values<uint32_t>(PropertyReply(xcb_get_property_reply(c, currentAsked, nullptr), &std::free));
+    const std::size_t desktop = current.empty() ? 0 : current.front();
+    if (areas.size() < 4 * (desktop + 1)) return std::nullopt;
+    const uint32_t* area = &areas[4 * desktop];
+    return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
+WId ActiveWindow() {
+    xcb_connection_t* c = Connection();
+    if (!c) return 0;
+    const auto values =
+        Values<xcb_window_t>(GetProperty(c, Root(c), Atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
+    return values.empty() ? 0 : WId(values.front());
 }
 
 std::vector<WId> StackingOrder() {

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "desktop/Rules.h"
+
+using desktop::DesignWindow;
+
 // One output of a Wayland compositor: its current mode in pixels and its scale.
 struct WaylandOutput {
     int width = 0;
@@ -21,8 +25,11 @@ struct DisplayEnvironment {
     bool waylandAnswers = false;                // a Wayland compositor accepts a connection
     bool scaleChosen = false;  // the user set Qt's scale or turned it off (QT_SCALE_FACTOR ...)
     bool x11Dpi = false;       // the X server's resources hold Xft.dpi, the X desktops' scale
+    int x11DpiValue = 0;       // its value; 0 where not told
     int x11Width = 0;          // the X screen in pixels
     int x11Height = 0;
+    int x11WorkWidth = 0;  // the window manager's work area (_NET_WORKAREA) in pixels; 0 where not told
+    int x11WorkHeight = 0;
     std::vector<WaylandOutput> waylandOutputs;  // read only for X beside a Wayland compositor
 };
 
@@ -40,14 +47,18 @@ struct DisplayChoice {
 // On X beside a Wayland compositor whose one output is scaled but shows X
 // pixels one to one (weston does; the X screen is then the output's size in
 // pixels), with no scale told to X or chosen by the user: the output's scale.
-DisplayChoice ChooseDisplay(const DisplayEnvironment& environment);
+// On X with the desktop's scale (Xft.dpi) and none chosen by the user, where that scale would make a
+// window of `windows` (their design sizes) larger than the work area, frame included: the largest
+// factor at which every one fits, never below 1.
+DisplayChoice ChooseDisplay(const DisplayEnvironment& environment,
+                            const std::vector<DesignWindow>& windows = {});
 
 // The environment of this process, with its displays tried.
 DisplayEnvironment CurrentDisplayEnvironment();
 
 // Sets QT_QPA_PLATFORM and QT_SCREEN_SCALE_FACTORS as chosen; returns the
 // error when there is no display.
-std::optional<std::string> PrepareDisplay();
+std::optional<std::string> PrepareDisplay(const std::vector<DesignWindow>& windows = {});
 // Once Qt has started: takes back what PrepareDisplay set, so that programs
 // it starts choose for themselves.
 void ForgetChosenPlatform();

@@ -1,44 +1,54 @@
 #pragma once
-// The few things the windows need from an X11 window manager that Qt does
-// not offer: frame extents before the first mapping, leaving a window off the
-// taskbar, the functions the window manager may offer on a window, and the
-// stacking order. Everything here is a
-// no-op elsewhere.
+// The few things the windows need from an X11 window manager that Qt does not offer, on Qt's own
+// connection to the X server: frame extents, leaving a window off the taskbar, the functions the
+// window manager may offer on a window, and the stacking order. Nothing here waits longer than one
+// round trip to the X server; what the window manager does later is heard through X11Events.
+// Everything here is a no-op off X11. Used only inside this folder.
 
 #include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <string>
 #include <vector>
+
+#include "desktop/Rules.h"
 
 namespace x11 {
 
 bool Available();  // Qt's xcb platform with a live connection
 
-// Whether the running window manager lists `atom` in _NET_SUPPORTED; read
-// once per window manager (a replaced one is seen through its check window).
-bool Supports(const char* atom);
-// The running window manager's name from its check window; empty when none runs.
-std::string WindowManagerName();
+// What the running window manager offers, learnt once from what it advertises (its check window and
+// _NET_SUPPORTED) and kept until the root window says that another one runs (Forget).
+struct Capabilities {
+    bool windowManager = false;  // an EWMH window manager runs
+    bool requestFrameExtents = false;
+    bool moveResize = false;
+    bool activeWindow = false;
+    bool stacking = false;
+};
+const Capabilities& Offered();
+// Forgets what was learnt of the window manager, its frame too (another one runs, or a test's fresh start).
+void ForgetWindowManager();
 
-// The frame the window manager gives a framed window. Every dialog frame of
-// the program is the same, so the extents are learnt once and reused: asked
-// for before the first mapping where the window manager answers that request
-// (a bounded wait), otherwise read from the probe window of ProbeFrameExtents
-// (waited for, bounded, while it is not framed yet) or the first framed window
-// it has mapped. Empty while they are not known.
-std::optional<QMargins> FrameExtents(QWidget* window, int timeoutMs = 150);
+// The frame the window manager gives a framed window. Every dialog frame of the program is the same,
+// so it is learnt once: from the answer to _NET_REQUEST_FRAME_EXTENTS where the window manager offers
+// it, from the probe window of ProbeFrameExtents, or from the first framed window it has mapped.
+std::optional<QMargins> KnownFrameExtents();
+// Asks the window manager to set the extents on the unmapped `window`; false where it does not offer
+// that. The answer comes as a change of the window's _NET_FRAME_EXTENTS.
+bool RequestFrameExtents(QWidget* window);
+// Whether the probe is out: its frame will be learnt soon.
+bool ProbeInFlight();
 // The extents the window manager has set on this window; empty before it has framed it.
 std::optional<QMargins> OwnFrameExtents(QWidget* window);
 // Removes the extents a window manager left on a hidden window, so that the
 // next mapping shows when it has framed the window again.
 void ClearOwnFrameExtents(QWidget* window);
-// Reads the extents of a mapped framed window and keeps them for the next showings.
-void LearnFrameExtents(QWidget* window);
-// Forgets what was learnt (a test's fresh start).
-void ForgetFrameExtents();
+// Reads the extents of a framed window and keeps them for the next showings; true when learnt now.
+bool LearnFrameExtents(QWidget* window);
 
 // Keeps an unmapped window off the taskbar and the pager; the window manager
 // forgets this when the window is hidden, so it is set before every showing.
@@ -48,17 +58,7 @@ void SetSkipTaskbar(QWidget* window);
 // after the program has set them).
 void KeepOffTaskbar(QWidget* window);
 
-// The Motif hints: which functions the window manager offers on the window
-// (move, resize, minimise, maximise, close) and which decorations it draws.
-struct MotifHints {
-    static constexpr uint32_t kFunctionResize = 0x02, kFunctionMove = 0x04, kFunctionMinimize = 0x08,
-                              kFunctionMaximize = 0x10, kFunctionClose = 0x20;
-    static constexpr uint32_t kDecorBorder = 0x02, kDecorTitle = 0x08, kDecorMenu = 0x10;
-    uint32_t functions = 0;
-    uint32_t decorations = 0;
-    friend bool operator==(const MotifHints&, const MotifHints&) = default;
-};
-void SetMotifHints(QWidget* window, const MotifHints& hints);
+void SetMotifHints(QWidget* window, const desktop::MotifHints& hints);
 
 // Where the window manager does not answer the request for the extents
 // (KWin), learns them from a small window with the given hints that is kept
@@ -66,7 +66,10 @@ void SetMotifHints(QWidget* window, const MotifHints& hints);
 // taskbar and the pager, never focused, and withdrawn once framed: the first
 // framed window then shows at its place. Returns at once; does nothing where
 // the extents are known or asked for at each mapping, or while a probe is out.
-void ProbeFrameExtents(const MotifHints& hints, QWidget* cover);
+// `learnt` runs once the probe's frame is known.
+void ProbeFrameExtents(const desktop::MotifHints& hints, QWidget* cover, std::function<void()> learnt);
+// The probe's frame extents changed (an event on the probe window); false when `window` is not the probe.
+bool ProbeChanged(uint32_t window);
 
 // Every position and size below is in the X server's pixels, the device
 // pixels: a logical position (device / ratio, rounded) cannot name each of
@@ -92,8 +95,8 @@ bool Activate(QWidget* window);
 
 // From now on, notes every request a pager or taskbar sends the window manager to activate a
 // window (the click on a taskbar entry; the window manager's own activations send none), and every
-// key and button the player presses.
-void WatchPagerRequests();
+// key and button the player presses; `released` runs when the player lets go of a pointer button.
+void WatchPagerRequests(std::function<void()> released);
 void StopWatchingPagerRequests();
 // Whether a pager has asked for `window` since the last call (which forgets the requests).
 bool TakePagerRequest(QWidget* window);
@@ -101,12 +104,22 @@ bool TakePagerRequest(QWidget* window);
 // call (which forgets the presses): also into the window manager's own key bindings and frames, which
 // the program's windows never hear of. Empty where the X server does not tell (no watch).
 std::optional<bool> TakePress();
+// Whether the player's last press anywhere on the display was a key's (not a pointer button's); empty
+// where the X server does not tell or nothing was pressed yet.
+std::optional<bool> LastPressWasKey();
 
 // Whether a pointer button is held down (the player drags something).
 bool PointerButtonDown();
 
 // Where the X server has the window's client area now, in root coordinates.
 std::optional<QPoint> ClientPosition(QWidget* window);
+
+// The work area of the current desktop (_NET_WORKAREA): the root window less the panels; empty where
+// the window manager does not tell.
+std::optional<QRect> WorkArea();
+
+// The window the window manager has made active; 0 when none is.
+WId ActiveWindow();
 
 // The managed client windows from bottom to top.
 std::vector<WId> StackingOrder();

@@ -3,11 +3,12 @@
 // manager may do with each kind of window.
 #include <gtest/gtest.h>
 
-#include "ui/Application.h"
-#include "ui/DisplayChoice.h"
-#include "ui/TForm.h"
+#include "desktop/DisplayChoice.h"
+#include "desktop/Rules.h"
 
 namespace {
+
+using desktop::TopmostOf;
 
 TEST(DisplayChoice, TheUsersPlatformStandsWhenItsDisplayAnswersAndX11ComesFirstOtherwise) {
     struct Case {
@@ -106,40 +107,93 @@ TEST(TopmostWindow, TheDesktopsStackingDecidesThenTheLastActivation) {
 }
 
 TEST(WindowMotifHints, TheMainWindowCannotMoveDialogsMoveButNeverResize) {
-    using H = x11::MotifHints;
+    using H = desktop::MotifHints;
+    const desktop::WindowStyle main{.framed = false, .closable = true, .centred = true};
+    const desktop::WindowStyle dialog{.framed = true, .closable = true, .centred = true};
+    const desktop::WindowStyle noMenu{.framed = true, .closable = false, .centred = true};
     struct Case {
         const char* what;
-        TBorderStyle style;
-        TBorderIcons icons;
-        bool mappingUnderXfwm4;
-        x11::MotifHints hints;
+        desktop::WindowStyle style;
+        bool mappingScreenSized;
+        desktop::MotifHints hints;
     };
     const std::vector<Case> cases = {
-        {"main window", bsNone, biSystemMenu, false, {H::kFunctionClose | H::kFunctionMinimize, 0}},
-        {"main window while xfwm4 maps it",
-         bsNone,
-         biSystemMenu,
-         true,
-         {H::kFunctionClose | H::kFunctionMinimize, 0}},
+        {"main window", main, false, {H::kFunctionClose | H::kFunctionMinimize, 0}},
+        {"main window as large as the screen", main, true, {H::kFunctionClose | H::kFunctionMinimize, 0}},
         {"dialog with its menu",
-         bsDialog,
-         biSystemMenu,
+         dialog,
          false,
          {H::kFunctionMove | H::kFunctionClose, H::kDecorBorder | H::kDecorTitle | H::kDecorMenu}},
-        {"dialog without its menu", bsDialog, 0, false, {H::kFunctionMove, H::kDecorBorder | H::kDecorTitle}},
-        {"dialog while xfwm4 maps it",
-         bsDialog,
-         biSystemMenu,
+        {"dialog without its menu", noMenu, false, {H::kFunctionMove, H::kDecorBorder | H::kDecorTitle}},
+        {"dialog mapped as large as the screen",
+         dialog,
          true,
          {H::kFunctionMove | H::kFunctionClose | H::kFunctionMaximize,
           H::kDecorBorder | H::kDecorTitle | H::kDecorMenu}},
     };
     for (const Case& c : cases) {
-        const x11::MotifHints hints = WindowMotifHints(c.style, c.icons, c.mappingUnderXfwm4);
+        const desktop::MotifHints hints = desktop::WindowMotifHints(c.style, c.mappingScreenSized);
         EXPECT_EQ(hints.functions, c.hints.functions) << c.what;
         EXPECT_EQ(hints.decorations, c.hints.decorations) << c.what;
         EXPECT_FALSE(hints.functions & H::kFunctionResize) << c.what << ": never resized";
     }
+}
+
+// The six windows' design sizes: the main menu without a frame, the others framed.
+const std::vector<desktop::DesignWindow> kWindows = {
+    {{1024, 753}, false}, {{1024, 753}, true}, {{1024, 753}, true},
+    {{1024, 749}, true},  {{1024, 753}, true}, {{1024, 753}, true},
+};
+
+TEST(FittingFactor, TheLargestFactorAtWhichEveryWindowFitsNeverBelowOne) {
+    const QSize frame(0, 45);
+    struct Case {
+        const char* what;
+        double wanted;
+        QSize work;
+        double factor;
+    };
+    const std::vector<Case> cases = {
+        {"96 dpi stays as it is", 1.0, {1024, 768}, 1.0},
+        {"1366 x 768 at 125 %: nothing larger fits", 1.25, {1366, 768}, 1.0},
+        {"1366 x 768 at 200 %", 2.0, {1366, 768}, 1.0},
+        {"1920 x 1080 at 125 % fits", 1.25, {1920, 1080}, 1.25},
+        {"1920 x 1080 at 150 %: the framed windows' height decides", 1.5, {1920, 1080}, 1.37},
+        {"1920 x 1080 at 200 %", 2.0, {1920, 1080}, 1.37},
+        {"a top panel takes 27 pixels of 1920 x 1080", 1.5, {1920, 1053}, 1.33},
+        {"2560 x 1600 at 200 % fits", 2.0, {2560, 1600}, 2.0},
+        {"the width decides on a narrow screen", 1.5, {1300, 1600}, 1.27},
+        {"1280 x 1024 at 125 %: the client areas fill the width", 1.25, {1280, 1024}, 1.25},
+    };
+    for (const Case& c : cases) {
+        const double factor = desktop::FittingFactor(c.wanted, c.work, kWindows, frame);
+        EXPECT_DOUBLE_EQ(factor, c.factor) << c.what;
+        if (factor > 1.0) {
+            EXPECT_LE(qRound(753 * factor) + frame.height(), c.work.height()) << c.what;
+            EXPECT_LE(qRound(1024 * factor) + frame.width(), c.work.width()) << c.what;
+        }
+    }
+}
+
+TEST(DisplayChoice, TheDesktopsScaleIsLoweredOnlyWhereAWindowWouldNotFit) {
+    DisplayEnvironment env;
+    env.x11Display = ":0";
+    env.x11Answers = true;
+    env.x11Width = 1366;
+    env.x11Height = 768;
+    env.x11Dpi = true;
+    env.x11DpiValue = 120;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "1.00") << "1366 x 768 at 125 %";
+    env.x11Width = 1920;
+    env.x11Height = 1080;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "") << "1920 x 1080 at 125 %: fits as it is";
+    env.x11DpiValue = 144;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "1.37") << "1920 x 1080 at 150 %";
+    env.x11WorkWidth = 1920;
+    env.x11WorkHeight = 1053;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "1.33") << "with a top panel";
+    env.scaleChosen = true;
+    EXPECT_EQ(ChooseDisplay(env, kWindows).screenScale, "") << "the user's own scale stands";
 }
 
 }  // namespace

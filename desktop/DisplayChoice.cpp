@@ -1,4 +1,4 @@
-#include "ui/DisplayChoice.h"
+#include "desktop/DisplayChoice.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -7,7 +7,9 @@
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
+#include <QSize>
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -45,20 +47,51 @@ struct X11Screen {
     int width = 0;
     int height = 0;
     bool dpi = false;
+    int dpiValue = 0;
+    int workWidth = 0;
+    int workHeight = 0;
 };
 
-bool ResourcesTellDpi(xcb_connection_t* connection, xcb_window_t root) {
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(connection, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    if (!reply) return false;
-    const std::string resources(static_cast<const char*>(xcb_get_property_value(reply)),
-                                xcb_get_property_value_length(reply));
-    free(reply);
-    return StartsWith(resources, "Xft.dpi:") || resources.find("\nXft.dpi:") != std::string::npos;
+// Xft.dpi from the X server's resources; 0 where they do not hold it (-1: they hold it, unreadable).
+int ResourcesDpi(const std::string& resources) {
+    std::size_t at = StartsWith(resources, "Xft.dpi:") ? 0 : resources.find("\nXft.dpi:");
+    if (at == std::string::npos) return 0;
+    at = resources.find(':', at) + 1;
+    const double dpi = std::atof(resources.c_str() + at);
+    return dpi > 0 ? int(dpi + 0.5) : -1;
 }
 
-std::optional<X11Screen> X11Answers(const std::optional<std::string>& display, bool readDpi) {
+// The resources and the work area, asked for together: one round trip after the atom's.
+void ReadDesktop(xcb_connection_t* connection, xcb_window_t root, X11Screen& screen) {
+    const char* workArea = "_NET_WORKAREA";
+    const auto atomAsked = xcb_intern_atom(connection, 1, uint16_t(std::strlen(workArea)), workArea);
+    const auto resourcesAsked =
+        xcb_get_property(connection, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, resourcesAsked, nullptr)) {
+        const std::string resources(static_cast<const char*>(xcb_get_property_value(reply)),
+                                    xcb_get_property_value_length(reply));
+        free(reply);
+        const int dpi = ResourcesDpi(resources);
+        screen.dpi = dpi != 0;
+        screen.dpiValue = std::max(dpi, 0);
+    }
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, atomAsked, nullptr);
+    if (!atom) return;
+    const xcb_atom_t workAtom = atom->atom;
+    free(atom);
+    if (workAtom == XCB_ATOM_NONE) return;
+    const auto areaAsked = xcb_get_property(connection, 0, root, workAtom, XCB_ATOM_CARDINAL, 0, 4);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, areaAsked, nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
+            const auto* area = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            screen.workWidth = int(area[2]);
+            screen.workHeight = int(area[3]);
+        }
+        free(reply);
+    }
+}
+
+std::optional<X11Screen> X11Answers(const std::optional<std::string>& display, bool readDesktop) {
     if (!display) return std::nullopt;
     int number = 0;
     xcb_connection_t* connection = xcb_connect(display->c_str(), &number);
@@ -70,7 +103,7 @@ std::optional<X11Screen> X11Answers(const std::optional<std::string>& display, b
         if (roots.rem) {
             screen->width = roots.data->width_in_pixels;
             screen->height = roots.data->height_in_pixels;
-            screen->dpi = readDpi && ResourcesTellDpi(connection, roots.data->root);
+            if (readDesktop) ReadDesktop(connection, roots.data->root, *screen);
         }
     }
     xcb_disconnect(connection);
@@ -197,15 +230,38 @@ bool WaylandAnswers(const std::optional<std::string>& display) {
 
 }  // namespace
 
-DisplayChoice ChooseDisplay(const DisplayEnvironment& env) {
+// The tallest frame measured, in the X server's pixels: KWin's (breeze) title of 41, mutter's of 37,
+// openbox's 1 + 20 + 1; with a margin for other themes. Side borders of a pixel or a few beyond the
+// screen's edge hide nothing (the client area fits): only the height of a frame counts.
+constexpr QSize kFrameAllowance(0, 45);
+
+std::string FittingScale(const DisplayEnvironment& env, const std::vector<DesignWindow>& windows) {
+    if (env.scaleChosen || env.x11DpiValue <= 96 || windows.empty()) return {};
+    const double wanted = env.x11DpiValue / 96.0;
+    const QSize work = env.x11WorkWidth > 0 && env.x11WorkHeight > 0
+                           ? QSize(env.x11WorkWidth, env.x11WorkHeight)
+                           : QSize(env.x11Width, env.x11Height);
+    const double fitting = desktop::FittingFactor(wanted, work, windows, kFrameAllowance);
+    if (fitting >= wanted) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", fitting);
+    return text;
+}
+
+std::string X11Scale(const DisplayEnvironment& env, const std::vector<DesignWindow>& windows) {
+    const std::string xwayland = XwaylandScale(env);
+    return xwayland.empty() ? FittingScale(env, windows) : xwayland;
+}
+
+DisplayChoice ChooseDisplay(const DisplayEnvironment& env, const std::vector<DesignWindow>& windows) {
     if (env.qtPlatform) {
         const std::string& chosen = *env.qtPlatform;
         if (StartsWith(chosen, "xcb") && !env.x11Answers) return {{}, NoX11(env)};
         if (StartsWith(chosen, "wayland") && !env.waylandAnswers) return {{}, NoWayland(env)};
-        if (StartsWith(chosen, "xcb")) return {{}, {}, XwaylandScale(env)};
+        if (StartsWith(chosen, "xcb")) return {{}, {}, X11Scale(env, windows)};
         return {};
     }
-    if (env.x11Answers) return {"xcb", {}, XwaylandScale(env)};
+    if (env.x11Answers) return {"xcb", {}, X11Scale(env, windows)};
     if (env.waylandAnswers) return {"wayland", {}};
     return {{}, env.waylandDisplay && !env.x11Display ? NoWayland(env) : NoX11(env)};
 }
@@ -218,14 +274,17 @@ DisplayEnvironment CurrentDisplayEnvironment() {
     env.scaleChosen = ScaleChosen();
     const bool needsX11 = !env.qtPlatform || StartsWith(*env.qtPlatform, "xcb");
     const bool needsWayland = !env.qtPlatform || StartsWith(*env.qtPlatform, "wayland");
-    // Only X beside a Wayland compositor, with no scale chosen, needs more than the connection.
+    // With no scale chosen, the desktop's scale and work area are read too.
     const bool besideWayland = env.waylandDisplay && !env.scaleChosen;
     if (needsX11) {
-        if (const auto screen = X11Answers(env.x11Display, besideWayland)) {
+        if (const auto screen = X11Answers(env.x11Display, !env.scaleChosen)) {
             env.x11Answers = true;
             env.x11Width = screen->width;
             env.x11Height = screen->height;
             env.x11Dpi = screen->dpi;
+            env.x11DpiValue = screen->dpiValue;
+            env.x11WorkWidth = screen->workWidth;
+            env.x11WorkHeight = screen->workHeight;
         }
     }
     if (needsWayland && !env.x11Answers) env.waylandAnswers = WaylandAnswers(env.waylandDisplay);
@@ -234,8 +293,8 @@ DisplayEnvironment CurrentDisplayEnvironment() {
     return env;
 }
 
-std::optional<std::string> PrepareDisplay() {
-    const DisplayChoice choice = ChooseDisplay(CurrentDisplayEnvironment());
+std::optional<std::string> PrepareDisplay(const std::vector<DesignWindow>& windows) {
+    const DisplayChoice choice = ChooseDisplay(CurrentDisplayEnvironment(), windows);
     if (!choice.error.empty()) return choice.error;
     if (!choice.platform.empty()) {
         setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
