@@ -8,7 +8,8 @@
 #                         default); ctest runs the stages side by side after build
 #   KOVRA_FUZZ_SECONDS  total fuzzing time (default 60; 0 skips fuzzing)
 #   KOVRA_ASAN_DIR      build folder (default <repo>/build-asan)
-#   KOVRA_GTEST_FILTER  a --gtest_filter for the unit tests (default all)
+#   KOVRA_GTEST_FILTER  a --gtest_filter for the unit stage (default all but the print stage's and the
+#                       wine cases); set, the print stage is left out
 # Crash inputs are kept in <build folder>/fuzz-artifacts.
 set -euo pipefail
 
@@ -95,27 +96,34 @@ sanitizer_clean() {
     ! grep -qE '^==[0-9]+==ERROR: |runtime error: |^SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' "$1"
 }
 passed_in_log() { sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$log"; }
+# A case skipped inside this run would pass unseen: every case here must run.
+none_skipped() { ! grep -q '^\[  SKIPPED \]' "$1"; }
 
 # --- Unit tests ---------------------------------------------------------------------------------
 
+# The cases that print through a private print service, as one filter; each suite of them starts its own.
+printCases=$(grep -v '^#' "$root/tests/cups/print_service_cases.txt" | paste -sd:)
+# The wine cases run against the real wine in ctest's wine entries, not here.
+wineCases='Wine*'
+
 unit_tests() {
-    local filter=()
-    [[ -z ${KOVRA_GTEST_FILTER:-} ]] || filter=(--gtest_filter="$KOVRA_GTEST_FILTER")
-    (cd "$build/tests" && ./kovra_unit_tests --gtest_brief=1 "${filter[@]}") && sanitizer_clean "$log"
+    local filter=${KOVRA_GTEST_FILTER:--$printCases:$wineCases}
+    (cd "$build/tests" && ./kovra_unit_tests --gtest_brief=1 --gtest_filter="$filter") && sanitizer_clean "$log" &&
+        none_skipped "$log"
 }
 unit_stage() {
     step "unit tests under ASan+UBSan" unit_tests
     summary+=("$(passed_in_log) unit tests")
 }
 
-# The printing tests that the plain run skips, against a private print scheduler.
+# The printing cases, each suite against a private print service of its own.
 print_tests() {
-    (cd "$build/tests" && "$root/tests/cups/with_cupsd.sh" ./kovra_unit_tests --gtest_brief=1 --gtest_filter='Print*') &&
-        sanitizer_clean "$log"
+    (cd "$build/tests" && ./kovra_unit_tests --gtest_brief=1 --gtest_filter="$printCases") && sanitizer_clean "$log" &&
+        none_skipped "$log"
 }
 print_stage() {
-    if [[ -n ${KOVRA_GTEST_FILTER:-} ]] || ! command -v cupsd >/dev/null; then
-        summary+=("printing tests skipped")
+    if [[ -n ${KOVRA_GTEST_FILTER:-} ]]; then
+        summary+=("printing tests left out (KOVRA_GTEST_FILTER is set)")
         return
     fi
     step "printing tests under ASan+UBSan" print_tests
