@@ -69,7 +69,9 @@ build_stage() {
     # Test discovery at build time would run the instrumented binary inside ninja; at test time it
     # stays out of the way, and this script runs the binary itself anyway.
     step "configuring $build" configure
-    step "building" ninja -C "$build" kovra_unit_tests kovra_launch_probe kovra_fuzz_picture
+    # At a low priority: under ctest the entries that run beside it wait on servers and must get a
+    # processor at once when they need one.
+    step "building" nice -n 15 ninja -C "$build" kovra_unit_tests kovra_launch_probe kovra_fuzz_picture
     summary+=("built in $build")
 }
 
