@@ -5,7 +5,8 @@
 # for a bounded time on a fresh copy of the seed corpus. Quiet on success; on
 # failure it prints the log of the step that failed and exits non-zero.
 #   sanitize.sh [STAGE]   build, unit, print, fuzz, or all of them in turn (the
-#                         default); ctest runs the stages side by side after build
+#                         default); build-fuzzer builds only the fuzzer, which
+#                         fuzz needs: ctest fuzzes while the unit tests build
 #   KOVRA_FUZZ_SECONDS  total fuzzing time (default 60; 0 skips fuzzing)
 #   KOVRA_ASAN_DIR      build folder (default <repo>/build-asan)
 #   KOVRA_GTEST_FILTER  a --gtest_filter for the unit stage (default all but the print stage's and the
@@ -18,9 +19,9 @@ build=${KOVRA_ASAN_DIR:-$root/build-asan}
 fuzzSeconds=${KOVRA_FUZZ_SECONDS:-60}
 stage=${1:-all}
 case $stage in
-    build | unit | print | fuzz | all) ;;
+    build | build-fuzzer | unit | print | fuzz | all) ;;
     *)
-        echo "sanitize: unknown stage '$stage' (build, unit, print, fuzz or all)" >&2
+        echo "sanitize: unknown stage '$stage' (build, build-fuzzer, unit, print, fuzz or all)" >&2
         exit 2
         ;;
 esac
@@ -61,6 +62,7 @@ configure() {
         -DKOVRA_TESTS=ON -DKOVRA_TOOLS=OFF -DKOVRA_BENCH=OFF -DKOVRA_FUZZ=ON \
         -DKOVRA_SANITIZE_CHECKS=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
 }
+# build_stage TARGET...: configures the folder and builds the targets.
 build_stage() {
     # A folder configured with another compiler cannot switch to clang: start it afresh.
     if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
@@ -71,14 +73,16 @@ build_stage() {
     step "configuring $build" configure
     # At a low priority: under ctest the entries that run beside it wait on servers and must get a
     # processor at once when they need one.
-    step "building" nice -n 15 ninja -C "$build" kovra_unit_tests kovra_launch_probe kovra_fuzz_picture
-    summary+=("built in $build")
+    step "building" nice -n 15 ninja -C "$build" "$@"
+    summary+=("built $* in $build")
 }
 
 # --- Sanitizer settings -------------------------------------------------------------------------
 
 sanitizer_settings() {
-    [[ -x $build/tests/kovra_unit_tests && -x $build/kovra_fuzz_picture ]] || {
+    local needed=$build/kovra_fuzz_picture
+    [[ $stage == fuzz ]] || needed=$build/tests/kovra_unit_tests
+    [[ -x $needed && -x $build/kovra_fuzz_picture ]] || {
         echo "sanitize: nothing is built in $build yet (run: tools/sanitize.sh build)" >&2
         exit 1
     }
@@ -103,8 +107,14 @@ none_skipped() { ! grep -q '^\[  SKIPPED \]' "$1"; }
 
 # --- Unit tests ---------------------------------------------------------------------------------
 
-# The cases that print through a private print service, as one filter; each suite of them starts its own.
+# The cases that print through a private print service, as one filter. The print stage runs those
+# that print, against one private scheduler as before; not those that stop or kill it or end the
+# program while it prints, nor the driverless ones with a scheduler of their own: one process after
+# the others, a forked child can wait forever on a lock that another thread held, and libcups keeps
+# the first HOME it saw. ctest runs every one of them in a process of its own.
 printCases=$(grep -v '^#' "$root/tests/cups/print_service_cases.txt" | paste -sd:)
+printStageCases='PrintCupsTest.*:PrintCockpitWindows.*:PrintThenFly.*'
+
 # The wine cases run against the real wine in ctest's wine entries, not here.
 wineCases='Wine*'
 
@@ -118,9 +128,8 @@ unit_stage() {
     summary+=("$(passed_in_log) unit tests")
 }
 
-# The printing cases, each suite against a private print service of its own.
 print_tests() {
-    (cd "$build/tests" && ./kovra_unit_tests --gtest_brief=1 --gtest_filter="$printCases") && sanitizer_clean "$log" &&
+    (cd "$build/tests" && "$root/tests/cups/with_cupsd.sh" ./kovra_unit_tests --gtest_brief=1 --gtest_filter="$printStageCases") && sanitizer_clean "$log" &&
         none_skipped "$log"
 }
 print_stage() {
@@ -157,8 +166,9 @@ fuzz_stage() {
 }
 
 summary=()
-[[ $stage != build && $stage != all ]] || build_stage
-[[ $stage == build ]] || sanitizer_settings
+[[ $stage != build-fuzzer ]] || build_stage kovra_fuzz_picture
+[[ $stage != build && $stage != all ]] || build_stage kovra_fuzz_picture kovra_unit_tests kovra_launch_probe
+[[ $stage == build || $stage == build-fuzzer ]] || sanitizer_settings
 [[ $stage != unit && $stage != all ]] || unit_stage
 [[ $stage != print && $stage != all ]] || print_stage
 [[ $stage != fuzz && $stage != all ]] || fuzz_stage
