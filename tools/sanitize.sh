@@ -71,9 +71,7 @@ build_stage() {
     # Test discovery at build time would run the instrumented binary inside ninja; at test time it
     # stays out of the way, and this script runs the binary itself anyway.
     step "configuring $build" configure
-    # At a low priority: under ctest the entries that run beside it wait on servers and must get a
-    # processor at once when they need one.
-    step "building" nice -n 15 ninja -C "$build" "$@"
+    step "building" ninja -C "$build" "$@"
     summary+=("built $* in $build")
 }
 
