@@ -18,7 +18,8 @@ ninja -C "$root/build" || {
     exit 1
 }
 wait "$sanitizeBuild"
+# An end-to-end test holds two slots: on two processors two of them run at once, beside one other entry.
 jobs=$(nproc)
-((jobs >= 4)) || jobs=4
+((jobs >= 5)) || jobs=5
 (cd "$root/build" && ctest --output-on-failure --timeout 1800 -j"$jobs")
 echo "test.sh: all tests passed"
