@@ -8,7 +8,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/tools/setup.sh"
-# The program and its sanitizer build are built side by side: neither keeps every processor busy alone.
+# The program and its sanitizer build are built side by side, before the entries that wait on servers
+# run: built beside those, at any priority, the sanitizer build either starved on a loaded machine or
+# slowed the window managers of the end-to-end tests. ctest's sanitize.build then has nothing to do.
 "$root/tools/sanitize.sh" build &
 sanitizeBuild=$!
 ninja -C "$root/build" || {
@@ -16,7 +18,8 @@ ninja -C "$root/build" || {
     exit 1
 }
 wait "$sanitizeBuild"
+# An end-to-end test holds two slots: on two processors two of them run at once, beside one other entry.
 jobs=$(nproc)
-((jobs >= 4)) || jobs=4
+((jobs >= 5)) || jobs=5
 (cd "$root/build" && ctest --output-on-failure --timeout 1800 -j"$jobs")
 echo "test.sh: all tests passed"

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         bench::WhenIdle(
             [] {
                 for (TForm* form : Application->Forms())
-                    if (!form->Loaded()) return false;
+                    if (!form->IsLoaded()) return false;
                 return true;
             },
             [] {

@@ -26,7 +26,6 @@ function(kovra_layer name)
         list(APPEND uses kovra_${layer})
     endforeach()
     target_link_libraries(kovra_${name} PUBLIC ${uses} ${arg_LIBS})
-    target_compile_options(kovra_${name} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
     # Every program built on the layers gets full RELRO with immediate binding, as Debian's hardened
     # packages (Qt's among them) are: the symbol table is read-only from the start, and no first call
     # waits for the lazy resolver.

@@ -5,10 +5,12 @@
 # for a bounded time on a fresh copy of the seed corpus. Quiet on success; on
 # failure it prints the log of the step that failed and exits non-zero.
 #   sanitize.sh [STAGE]   build, unit, print, fuzz, or all of them in turn (the
-#                         default); ctest runs the stages side by side after build
+#                         default); build-fuzzer builds only the fuzzer, which
+#                         fuzz needs: ctest fuzzes while the unit tests build
 #   KOVRA_FUZZ_SECONDS  total fuzzing time (default 60; 0 skips fuzzing)
 #   KOVRA_ASAN_DIR      build folder (default <repo>/build-asan)
-#   KOVRA_GTEST_FILTER  a --gtest_filter for the unit tests (default all)
+#   KOVRA_GTEST_FILTER  a --gtest_filter for the unit stage (default all but the print stage's and the
+#                       wine cases); set, the print stage is left out
 # Crash inputs are kept in <build folder>/fuzz-artifacts.
 set -euo pipefail
 
@@ -17,9 +19,9 @@ build=${KOVRA_ASAN_DIR:-$root/build-asan}
 fuzzSeconds=${KOVRA_FUZZ_SECONDS:-60}
 stage=${1:-all}
 case $stage in
-    build | unit | print | fuzz | all) ;;
+    build | build-fuzzer | unit | print | fuzz | all) ;;
     *)
-        echo "sanitize: unknown stage '$stage' (build, unit, print, fuzz or all)" >&2
+        echo "sanitize: unknown stage '$stage' (build, build-fuzzer, unit, print, fuzz or all)" >&2
         exit 2
         ;;
 esac
@@ -60,6 +62,7 @@ configure() {
         -DKOVRA_TESTS=ON -DKOVRA_TOOLS=OFF -DKOVRA_BENCH=OFF -DKOVRA_FUZZ=ON \
         -DKOVRA_SANITIZE_CHECKS=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
 }
+# build_stage TARGET...: configures the folder and builds the targets.
 build_stage() {
     # A folder configured with another compiler cannot switch to clang: start it afresh.
     if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
@@ -68,14 +71,16 @@ build_stage() {
     # Test discovery at build time would run the instrumented binary inside ninja; at test time it
     # stays out of the way, and this script runs the binary itself anyway.
     step "configuring $build" configure
-    step "building" ninja -C "$build" kovra_unit_tests kovra_launch_probe kovra_fuzz_picture
-    summary+=("built in $build")
+    step "building" ninja -C "$build" "$@"
+    summary+=("built $* in $build")
 }
 
 # --- Sanitizer settings -------------------------------------------------------------------------
 
 sanitizer_settings() {
-    [[ -x $build/tests/kovra_unit_tests && -x $build/kovra_fuzz_picture ]] || {
+    local needed=$build/kovra_fuzz_picture
+    [[ $stage == fuzz ]] || needed=$build/tests/kovra_unit_tests
+    [[ -x $needed && -x $build/kovra_fuzz_picture ]] || {
         echo "sanitize: nothing is built in $build yet (run: tools/sanitize.sh build)" >&2
         exit 1
     }
@@ -95,27 +100,39 @@ sanitizer_clean() {
     ! grep -qE '^==[0-9]+==ERROR: |runtime error: |^SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' "$1"
 }
 passed_in_log() { sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$log"; }
+# A case skipped inside this run would pass unseen: every case here must run.
+none_skipped() { ! grep -q '^\[  SKIPPED \]' "$1"; }
 
 # --- Unit tests ---------------------------------------------------------------------------------
 
+# The cases that print through a private print service, as one filter. The print stage runs those
+# that print, against one private scheduler as before; not those that stop or kill it or end the
+# program while it prints, nor the driverless ones with a scheduler of their own: one process after
+# the others, a forked child can wait forever on a lock that another thread held, and libcups keeps
+# the first HOME it saw. ctest runs every one of them in a process of its own.
+printCases=$(grep -v '^#' "$root/tests/cups/print_service_cases.txt" | paste -sd:)
+printStageCases='PrintCupsTest.*:PrintCockpitWindows.*:PrintThenFly.*'
+
+# The wine cases run against the real wine in ctest's wine entries, not here.
+wineCases='Wine*'
+
 unit_tests() {
-    local filter=()
-    [[ -z ${KOVRA_GTEST_FILTER:-} ]] || filter=(--gtest_filter="$KOVRA_GTEST_FILTER")
-    (cd "$build/tests" && ./kovra_unit_tests --gtest_brief=1 "${filter[@]}") && sanitizer_clean "$log"
+    local filter=${KOVRA_GTEST_FILTER:--$printCases:$wineCases}
+    (cd "$build/tests" && ./kovra_unit_tests --gtest_brief=1 --gtest_filter="$filter") && sanitizer_clean "$log" &&
+        none_skipped "$log"
 }
 unit_stage() {
     step "unit tests under ASan+UBSan" unit_tests
     summary+=("$(passed_in_log) unit tests")
 }
 
-# The printing tests that the plain run skips, against a private print scheduler.
 print_tests() {
-    (cd "$build/tests" && "$root/tests/cups/with_cupsd.sh" ./kovra_unit_tests --gtest_brief=1 --gtest_filter='Print*') &&
-        sanitizer_clean "$log"
+    (cd "$build/tests" && "$root/tests/cups/with_cupsd.sh" ./kovra_unit_tests --gtest_brief=1 --gtest_filter="$printStageCases") && sanitizer_clean "$log" &&
+        none_skipped "$log"
 }
 print_stage() {
-    if [[ -n ${KOVRA_GTEST_FILTER:-} ]] || ! command -v cupsd >/dev/null; then
-        summary+=("printing tests skipped")
+    if [[ -n ${KOVRA_GTEST_FILTER:-} ]]; then
+        summary+=("printing tests left out (KOVRA_GTEST_FILTER is set)")
         return
     fi
     step "printing tests under ASan+UBSan" print_tests
@@ -147,8 +164,9 @@ fuzz_stage() {
 }
 
 summary=()
-[[ $stage != build && $stage != all ]] || build_stage
-[[ $stage == build ]] || sanitizer_settings
+[[ $stage != build-fuzzer ]] || build_stage kovra_fuzz_picture
+[[ $stage != build && $stage != all ]] || build_stage kovra_fuzz_picture kovra_unit_tests kovra_launch_probe
+[[ $stage == build || $stage == build-fuzzer ]] || sanitizer_settings
 [[ $stage != unit && $stage != all ]] || unit_stage
 [[ $stage != print && $stage != all ]] || print_stage
 [[ $stage != fuzz && $stage != all ]] || fuzz_stage

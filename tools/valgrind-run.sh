@@ -48,7 +48,9 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
 
 # Full source paths in the stacks tell our frames from Qt's and the system's. One log per process:
 # only the program's own counts, a forked helper's is a snapshot of a heap still in use.
+# Losses proven to be Qt's own are suppressed, each with its proof in tools/valgrind-qt.supp.
 QT_QPA_PLATFORM=xcb valgrind --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=definite \
+    --suppressions="$root/tools/valgrind-qt.supp" \
     --num-callers=64 --fullpath-after= --log-file="$E2E_TMP/valgrind.%p.log" \
     "$kovra" >"$E2E_TMP/kovra.out" 2>&1 &
 KOVRA_PID=$!

@@ -61,7 +61,7 @@ public:
     // first shown, drawn or asked for it, so that the fonts cost nothing
     // before the main menu is on the screen. Safe to call again.
     void EnsureLoaded();
-    bool Loaded() const { return loaded_; }
+    bool IsLoaded() const { return loaded_; }
 
 protected:
     using HandlerTable = std::vector<std::pair<std::string_view, TNotifyEvent>>;

@@ -15,6 +15,13 @@ e2e_die() {
     printf 'e2e: FATAL: %s\n' "$*" >&2
     exit 1
 }
+# e2e_skip REASON: the test cannot run here for a tool or package that tools/setup.sh does not install,
+# which REASON names: exit code 77, which ctest reports as a skip; with CI set, a failure.
+e2e_skip() {
+    if [[ -n ${CI:-} ]]; then e2e_die "$* (a skip fails with CI set)"; fi
+    printf 'e2e: skipped: %s\n' "$*" >&2
+    exit 77
+}
 
 # e2e_poll SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds; fails after SECONDS.
 e2e_poll() {

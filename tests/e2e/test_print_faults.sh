@@ -151,6 +151,8 @@ click_at "$DIAGRAM" $printButton
 sleep 1.5
 CLICKED_MS=$(e2e_now_ms)
 kill_scheduler
+# A reset is reported at once, not at the end of the ten-second bound: two loaded processors take
+# about 0.2 s, a thirtieth of this limit.
 box_after "killed while sent" 5
 restart_scheduler
 check_eq "killed while sent: the failed page never reaches the queue" "" "$(jobs_after "$FIRST")"

@@ -43,11 +43,7 @@ row=$(e2e_table_row "${BASH_SOURCE[0]}" "$compositor" "$session") ||
 read -r platform ending outputScale xScreen drawnAt <<<"$row"
 e2e_section "$compositor, $session: expected on $platform, ended by $ending"
 
-if ! command -v "$compositor" >/dev/null; then
-    echo "skip: $compositor is not installed (tools/setup.sh installs it)"
-    exit 77
-fi
-for tool in ss xwininfo xdotool; do
+for tool in "$compositor" ss xwininfo xdotool; do
     command -v "$tool" >/dev/null || e2e_die "'$tool' is missing (tools/setup.sh installs it)"
 done
 [[ $ending != close || -x ${E2E_WM_DELETE:-} ]] || e2e_die "E2E_WM_DELETE names no program: '${E2E_WM_DELETE:-}'"

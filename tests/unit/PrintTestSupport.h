@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "graphics/Exception.h"
 #include "printing/FormPrint.h"
 #include "printing/Printer.h"
@@ -53,12 +55,24 @@ inline std::string Env(const char* name) {
     return value ? value : "";
 }
 
-// True under tests/cups/with_cupsd.sh only: the tests that add and remove
-// queues must never reach the system's own scheduler.
+// True with a private scheduler of tests/cups/with_cupsd.sh in this process's
+// environment: the tests that add and remove queues must never reach the
+// system's own scheduler.
 inline bool PrivateSchedulerRuns() {
     const std::string dir = Env("KOVRA_CUPS_DIR");
     return !dir.empty() && Env("CUPS_SERVER").rfind(dir, 0) == 0;
 }
+
+enum class TTestPrintService {
+    kScheduler,   // tests/cups/with_cupsd.sh: a private scheduler with the file-backed queue kovra_pdf
+    kDriverless,  // tests/cups/with_ippeveprinter.sh: that and a real driverless printer, KOVRA_EVE_QUEUE
+};
+
+// Points this process at a private print service of the kind asked for: the
+// one it runs under, else one it starts the first time a case asks for it and
+// keeps until it ends (PrivateScheduler.cpp). Fails when the service cannot
+// be started.
+::testing::AssertionResult UsePrintService(TTestPrintService kind = TTestPrintService::kScheduler);
 
 struct TCommandResult {
     int status;

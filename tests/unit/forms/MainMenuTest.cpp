@@ -60,7 +60,7 @@ TEST(StartupCost, BuildingAllSixWindowsDecodesNoPicture) {
     EXPECT_EQ(TJPEGImage::DecodeCount(), before);
     // Nothing that needs text has run yet: that waits for the first showing or drawing.
     for (TForm* form : std::initializer_list<TForm*>{&f1, &f2, &f3, &f4, &f5, &f6})
-        EXPECT_FALSE(form->Loaded());
+        EXPECT_FALSE(form->IsLoaded());
     EXPECT_EQ(f6.FindControl("Label12")->BoundsRect(), QRect(357, 480, 78, 13));  // still the stored box
     f1.GetFormImage();
     EXPECT_EQ(TJPEGImage::DecodeCount(), before + 1);

@@ -57,7 +57,7 @@ bool MakeCockpitQueueTheDefault() {
 }
 
 TEST(PrintCockpitWindows, EachPrintsOnlyItselfWithTheButtonReleased) {
-    if (!PrivateSchedulerRuns()) GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
+    ASSERT_TRUE(UsePrintService());
     const char* queue = kCockpitQueue;
     const QString output = CockpitQueueOutput();
     ASSERT_TRUE(MakeCockpitQueueTheDefault());
@@ -93,9 +93,9 @@ std::pair<int, int> ImageWidthAndPixelsPerInch(const QString& pdf) {
     return {std::stoi(columns[3]), std::stoi(columns[12])};  // width; x-ppi
 }
 
-// Run by cups.print at ratio 1 and by cups.print_dense on a screen of ratio 1.5.
+// Run at ratio 1 and, as PrintCockpitWindows.*@1.5, on a screen of ratio 1.5.
 TEST(PrintCockpitWindows, APageHoldsTheWindowAtTheScreensResolutionAndItsNominalSize) {
-    if (!PrivateSchedulerRuns()) GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
+    ASSERT_TRUE(UsePrintService());
     // The queue of the test above: the program keeps the printer it chose first.
     const char* queue = kCockpitQueue;
     const QString output = CockpitQueueOutput();

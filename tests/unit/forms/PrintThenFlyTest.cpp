@@ -43,7 +43,7 @@ std::string RecordValue(const std::string& path, const std::string& key) {
 }
 
 TEST(PrintThenFly, TheSimulatorStartsWithDefaultSignalsAfterAPrint) {
-    if (!PrivateSchedulerRuns()) GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
+    ASSERT_TRUE(UsePrintService());
     ASSERT_TRUE(std::filesystem::exists(KOVRA_LAUNCH_PROBE));
     const char* queue = "kovra_print_then_fly";
     const std::string output = Env("KOVRA_CUPS_OUT") + "/" + queue + ".pdf";

@@ -240,8 +240,9 @@ class AssetFormatTest : public testing::TestWithParam<Asset> {};
 TEST_P(AssetFormatTest, HasItsStoredFormatAndSize) {
     const Asset& asset = GetParam();
     Bytes bytes;
-    if (!ReadFile(std::string(KOVRA_SOURCE_DIR) + "/assets/" + asset.file, bytes))
-        GTEST_SKIP() << asset.file << " has not been made yet";
+    // The pictures are committed: one missing is a broken checkout, not a case to leave out.
+    ASSERT_TRUE(ReadFile(std::string(KOVRA_SOURCE_DIR) + "/assets/" + asset.file, bytes))
+        << "assets/" << asset.file << " is missing (build/kovra-artgen assets makes it)";
     if (asset.jpeg) {
         EXPECT_EQ(JpegFaults(bytes, asset.width, asset.height), std::vector<std::string>{});
         int width = 0, height = 0;

@@ -97,7 +97,9 @@ TEST(JetpackCraftArt, CutRowsAndColumnsHoldOnlyTheMargin) {
     ASSERT_EQ(image.size(), QSize(441, 210));
     for (int y = 0; y < 210; ++y)
         for (int x = 0; x < 441; ++x)
-            if (x >= 429 || y >= 198) ASSERT_EQ(image.pixel(x, y), kMargin) << "at " << x << "," << y;
+            if (x >= 429 || y >= 198) {
+                ASSERT_EQ(image.pixel(x, y), kMargin) << "at " << x << "," << y;
+            }
 }
 
 TEST(KovrajetCraftArt, RaggedStripShowsBelowTheFieldInsideTheBox) {

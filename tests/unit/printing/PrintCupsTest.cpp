@@ -1,7 +1,6 @@
-// Printing against a real, private CUPS scheduler started by
-// tests/cups/with_cupsd.sh. Without it (CUPS_SERVER not pointing into
-// KOVRA_CUPS_DIR) these tests skip: they add and remove queues and must never
-// touch the system's own scheduler.
+// Printing against a real, private CUPS scheduler of tests/cups/with_cupsd.sh
+// (UsePrintService): these tests add and remove queues and must never touch
+// the system's own scheduler.
 
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -198,9 +197,7 @@ private:
 class PrintCupsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!PrivateSchedulerRuns()) {
-            GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
-        }
+        ASSERT_TRUE(UsePrintService());
         EnsureApplication();
         unsetenv("LPDEST");
         unsetenv("PRINTER");

@@ -102,9 +102,7 @@ struct TPaper {
 class PrintDriverlessTest : public ::testing::TestWithParam<TPaper> {
 protected:
     void SetUp() override {
-        if (!PrivateSchedulerRuns() || Env("KOVRA_EVE_QUEUE").empty()) {
-            GTEST_SKIP() << "needs the driverless printer of tests/cups/with_ippeveprinter.sh";
-        }
+        ASSERT_TRUE(UsePrintService(TTestPrintService::kDriverless));
         EnsureApplication();
     }
 };

@@ -122,12 +122,12 @@ TEST_F(ApplicationLifetime, EveryWindowCompletesItsLoadingOnceTheMainMenuIsPaint
     TApplication app(argc, argv);
     app.CreateForm(F1);
     app.CreateForm(F2);
-    EXPECT_FALSE(F2->Loaded());
+    EXPECT_FALSE(F2->IsLoaded());
     bool allLoaded = false;
     QTimer poll;
     int rounds = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        allLoaded = F1->Loaded() && F2->Loaded();
+        allLoaded = F1->IsLoaded() && F2->IsLoaded();
         if (allLoaded || ++rounds > 500) Application->Terminate();
     });
     poll.start(10);

@@ -96,7 +96,9 @@ TEST(Painting, EveryWindowPaintsAllOfItsAreaWhateverLayBeneath) {
             SCOPED_TRACE(form->objectName().toStdString() + " at scale " + std::to_string(scale));
             const QImage overMagenta = PaintedOver(*form, Qt::magenta, scale);
             EXPECT_EQ(overMagenta, PaintedOver(*form, Qt::green, scale));
-            if (scale == 1.0) EXPECT_EQ(overMagenta, image);
+            if (scale == 1.0) {
+                EXPECT_EQ(overMagenta, image);
+            }
         }
     }
 }
