@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "graphics/Exception.h"
@@ -217,10 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrintFaultTest, ::testing::ValuesIn(kFaultCases)
                          [](const ::testing::TestParamInfo<TFaultCase>& info) { return info.param.name; });
 
 // A second print asked for while the first waits on a stopped scheduler is
-// answered at once with "Printing in progress"; the time its box stays open
-// is not counted against the first print's bound, which then gives up as
-// alone.
-TEST(StalledSchedulerTest, SecondPrintDuringTheStallIsInProgressAndTheFirstKeepsItsBound) {
+// answered at once with "Printing in progress"; the first goes on on its own
+// thread while that box is open, and gives up as alone.
+TEST(StalledSchedulerTest, SecondPrintDuringTheStallIsInProgressAndTheFirstGoesOnMeanwhile) {
     if (!PrivateSchedulerRuns()) {
         GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
     }
@@ -234,25 +234,32 @@ TEST(StalledSchedulerTest, SecondPrintDuringTheStallIsInProgressAndTheFirstKeeps
         }
     });
     std::string second;
-    QElapsedTimer boxOpen;
+    bool boxOpen = false;
+    bool firstEndedWithTheBoxOpen = false;
     QTimer::singleShot(1000, [&] {
         second = PrintOutcome(printer, SyntheticFormImage(64, 48));
-        // The player reads the box for four seconds.
-        boxOpen.start();
+        // The player reads the box for longer than the first print's bound.
+        boxOpen = true;
         QEventLoop box;
-        QTimer::singleShot(4000, &box, &QEventLoop::quit);
+        QTimer::singleShot(int(TPrintService::kSilence.count()) + 4000, &box, &QEventLoop::quit);
         box.exec();
+        boxOpen = false;
     });
-    QElapsedTimer clock;
-    clock.start();
-    const std::string first = PrintOutcome(printer, SyntheticFormImage());
-    const qint64 tookMs = clock.elapsed();
+    std::optional<std::exception_ptr> first;
+    QEventLoop loop;
+    PrintFormImage(
+        printer, [] { return SyntheticFormImage(); }, 96,
+        [&](std::exception_ptr error) {
+            first = error;
+            firstEndedWithTheBoxOpen = boxOpen;
+            loop.quit();
+        });
+    loop.exec();
     kill(scheduler, SIGCONT);
     EXPECT_EQ(second, "Printing in progress");
-    EXPECT_EQ(first, kTimedOut);
-    // About ten seconds of its own plus the four of the box.
-    EXPECT_GT(tookMs, 12500) << "the box's time was counted against the first print";
-    EXPECT_LT(tookMs, 25000);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(EndingText(*first), kTimedOut);
+    EXPECT_TRUE(firstEndedWithTheBoxOpen) << "the first print waited for the box";
     EXPECT_TRUE(JobsOnceEnded().empty());
 }
 
@@ -272,20 +279,25 @@ TEST_P(PrintExitTest, EndingWhileThePageIsSentMakesNoJob) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The end comes from the window thread while the page is under way;
+        // the print's thread holds the page there until the program is gone.
         Printer()->SetStepHandler([signal](TPrintStep step) {
             if (step == TPrintStep::kSendPage) {
-                QTimer::singleShot(0, [signal] {
-                    if (signal) {
-                        raise(signal);
-                    }
-                    std::exit(1);
-                });
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [signal] {
+                        if (signal) {
+                            raise(signal);
+                        }
+                        std::exit(1);
+                    },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::seconds(30));
             }
         });
-        try {
-            PrintFormImage([] { return SyntheticFormImage(); }, 96);
-        } catch (...) {
-        }
+        QEventLoop loop;
+        PrintFormImage([] { return SyntheticFormImage(); }, 96, [&](std::exception_ptr) { loop.quit(); });
+        loop.exec();
         std::_Exit(3);  // the end did not come inside the print
     }
     int status = 0;

@@ -47,9 +47,12 @@ private:
 };
 
 std::string PrintError(TPrinter& printer) {
+    const std::exception_ptr ending = PrintEnding(printer, [] { return SyntheticFormImage(64, 48); });
+    if (!ending) {
+        return "printed";
+    }
     try {
-        PrintFormImage(
-            printer, [] { return SyntheticFormImage(64, 48); }, 96);
+        std::rethrow_exception(ending);
     } catch (const EOSError& error) {
         return "EOSError: " + error.Message();
     } catch (const Exception& error) {
