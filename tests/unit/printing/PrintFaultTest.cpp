@@ -621,7 +621,26 @@ TEST(StalledSchedulerTest, SecondPrintDuringTheStallIsInProgressAndTheFirstGoesO
 // object: by its X server gone (Qt exits from inside the event loop) or by
 // SIGTERM. Nothing may be made on the way out: the page that had not gone
 // whole is no job.
-class PrintExitTest : public ::testing::TestWithParam<int> {};
+struct TEnd {
+    const char* name;
+    int signal;             // the end comes by this signal; 0: by exit()
+    int exitCode;           // without a signal: 1 as Qt exits when its X server is gone, 0 as Quit
+    bool schedulerStopped;  // the scheduler is stopped while the page is sent, so the print waits
+};
+
+const TEnd kEnds[] = {
+    {"XServerGone", 0, 1, false},
+    {"Sigterm", SIGTERM, 0, false},
+    {"QuitWhileTheSchedulerIsStopped", 0, 0, true},
+};
+
+class PrintExitTest : public ::testing::TestWithParam<TEnd> {};
+
+long long MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
 
 TEST_P(PrintExitTest, EndingWhileThePageIsSentMakesNoJob) {
     if (!PrivateSchedulerRuns()) {
@@ -629,23 +648,36 @@ TEST_P(PrintExitTest, EndingWhileThePageIsSentMakesNoJob) {
     }
     EnsureApplication();
     Shell("cancel -a -x");
-    const int signal = GetParam();
+    const TEnd end = GetParam();
+    const pid_t scheduler = SchedulerPid();
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The end comes from the window thread while the page is under way;
-        // the print's thread holds the page there until the program is gone.
-        Printer()->SetStepHandler([signal](TPrintStep step) {
-            if (step == TPrintStep::kSendPage) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [signal] {
-                        if (signal) {
-                            raise(signal);
-                        }
-                        std::exit(1);
-                    },
-                    Qt::QueuedConnection);
+        // the print's thread holds the page there until the program is gone,
+        // or waits on the stopped scheduler.
+        Printer()->SetStepHandler([end, scheduler, &told](TPrintStep step) {
+            if (step != TPrintStep::kSendPage) {
+                return;
+            }
+            if (end.schedulerStopped) {
+                kill(scheduler, SIGSTOP);
+                WaitFor([&] { return Stopped(scheduler); }, 5);
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [end, &told] {
+                    const long long at = MonotonicNs();
+                    (void)!write(told[1], &at, sizeof at);
+                    if (end.signal) {
+                        raise(end.signal);
+                    }
+                    std::exit(end.exitCode);
+                },
+                Qt::QueuedConnection);
+            if (!end.schedulerStopped) {
                 std::this_thread::sleep_for(std::chrono::seconds(30));
             }
         });
@@ -654,23 +686,33 @@ TEST_P(PrintExitTest, EndingWhileThePageIsSentMakesNoJob) {
         loop.exec();
         std::_Exit(3);  // the end did not come inside the print
     }
+    close(told[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (signal) {
+    const long long endedNs = MonotonicNs();
+    long long askedNs = 0;
+    const bool asked = read(told[0], &askedNs, sizeof askedNs) == sizeof askedNs;
+    close(told[0]);
+    kill(scheduler, SIGCONT);
+    ASSERT_TRUE(asked) << "the end was not asked for";
+    if (end.signal) {
         ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(WTERMSIG(status), end.signal);
     } else {
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(WEXITSTATUS(status), end.exitCode);
     }
+    RecordProperty("end_ms", int((endedNs - askedNs) / 1000000));
+    std::printf("%s: the program ended %lld ms after it was asked to\n", end.name,
+                (endedNs - askedNs) / 1000000);
     // Time for a late job to show.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(JobsOnceEnded().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, PrintExitTest, ::testing::Values(0, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param ? "Sigterm" : "XServerGone");
+INSTANTIATE_TEST_SUITE_P(Ends, PrintExitTest, ::testing::ValuesIn(kEnds),
+                         [](const ::testing::TestParamInfo<TEnd>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace
