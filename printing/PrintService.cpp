@@ -24,9 +24,11 @@ namespace {
 
 constexpr int kSilenceMs = int(TPrintService::kSilence.count());
 // The page goes in pieces this large, each once the scheduler has taken all
-// but this much of the ones before: no write then waits on a full socket,
-// and a scheduler that reads slowly is seen to read.
+// but kInFlightBytes of the ones before: no write then waits on a full socket
+// (a local socket counts as writable only while a quarter of its buffer, 52
+// KiB by default, is in use), and a scheduler that reads slowly is seen to read.
 constexpr qsizetype kChunkBytes = 16 * 1024;
+constexpr int kInFlightBytes = 32 * 1024;
 // The longest rest between two looks at what the scheduler has taken.
 constexpr int kLookMs = 20;
 
@@ -811,7 +813,7 @@ int TPrintService::SubmitPdf(const TDestination& destination, const std::string&
 
 void TPrintService::SendBody(const QByteArray& pdf) {
     for (qsizetype offset = 0; offset < pdf.size(); offset += kChunkBytes) {
-        WaitUntilUnread(int(kChunkBytes));
+        WaitUntilUnread(kInFlightBytes);
         const size_t length = size_t(std::min(kChunkBytes, pdf.size() - offset));
         if (Cups().httpWrite2(http_, pdf.constData() + offset, length) < 0 ||
             Cups().httpFlushWrite(http_) < 0) {

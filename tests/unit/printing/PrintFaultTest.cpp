@@ -353,11 +353,14 @@ public:
     TLoopWatch() {
         window_.resize(200, 100);
         window_.installEventFilter(this);
-        ticker_.setInterval(10);
-        connect(&ticker_, &QTimer::timeout, this,
-                [this] { longestStillMs_ = std::max(longestStillMs_, sinceTick_.restart()); });
+        ticker_.setInterval(1);
+        ticker_.setTimerType(Qt::PreciseTimer);
+        connect(&ticker_, &QTimer::timeout, this, [this] {
+            // The first turn measures from here, not from the loop's start.
+            const qint64 still = sinceTick_.isValid() ? sinceTick_.restart() : (sinceTick_.start(), 0);
+            longestStillMs_ = std::max(longestStillMs_, still);
+        });
         QTimer::singleShot(500, &window_, [this] { window_.show(); });
-        sinceTick_.start();
         ticker_.start();
     }
     bool eventFilter(QObject*, QEvent* event) override {
