@@ -20,7 +20,7 @@ command -v taskset >/dev/null || { echo "print_stalls: 'taskset' is missing (uti
 
 last=$(($(nproc) - 1))
 declare -A cpus=([1]="$last" [2]="$((last - 1)),$last")
-cases=$("$tests" --gtest_list_tests --gtest_filter='Cases/PrintFaultTest.*' | sed -n 's/^  \([A-Za-z]*\).*/\1/p')
+cases=$("$tests" --gtest_list_tests --gtest_filter='Cases/PrintFaultTest.*' | sed -n 's|^  [A-Za-z]*/\([A-Za-z]*\).*|\1|p')
 
 # measure CASE PROCESSORS: "STILL_MS TOOK_MS" of the worst round
 measure() {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <new>
+#include <utility>
 
 #include "graphics/Exception.h"
 #include "printing/PrintCanvas.h"
@@ -45,10 +46,11 @@ struct TPrinter::TWork {
     TPageSettings settings;
     std::string title;  // the document name: nothing in the program sets one
 
-    std::mutex mutex;  // guards owner and finished
+    std::mutex mutex;  // guards owner, finished and error
     std::condition_variable finishedChanged;
     TPrinter* owner = nullptr;  // to be told the outcome; none once it is gone
     bool finished = true;
+    std::exception_ptr error;  // the last print's, none when it printed
 };
 
 void TPrinter::TWork::ChooseDefaultPrinter() {
@@ -189,9 +191,10 @@ void TPrinter::Print(const std::function<QImage()>& getFormImage, PixelDensity p
             }
             std::lock_guard lock(work->mutex);
             work->finished = true;
+            work->error = error;
             work->finishedChanged.notify_all();
             if (work->owner) {
-                emit work->owner->Ended(error);  // queued to the window thread
+                emit work->owner->Ended();  // queued to the window thread
             }
         });
     } catch (const std::system_error&) {
@@ -202,8 +205,13 @@ void TPrinter::Print(const std::function<QImage()>& getFormImage, PixelDensity p
     }
 }
 
-void TPrinter::OnEnded(std::exception_ptr error) {
+void TPrinter::OnEnded() {
     thread_.join();
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(work_->mutex);
+        error = std::exchange(work_->error, nullptr);
+    }
     busy_ = false;
     TEnded onEnded = std::move(onEnded_);
     onEnded_ = nullptr;

@@ -56,14 +56,15 @@ public:
     const TPageSettings& PageSettings() const;
 
 signals:
-    // From the print's thread as it ends, queued to the window thread.
-    void Ended(std::exception_ptr error);
+    // From the print's thread as it ends, queued to the window thread; the
+    // outcome waits in the shared work, where the print's thread left it.
+    void Ended();
     // On the window thread, once a print's end has been told.
     void Idle();
 
 private:
     struct TWork;
-    void OnEnded(std::exception_ptr error);
+    void OnEnded();
 
     std::shared_ptr<TWork> work_;  // shared with the print's thread, which may outlive us at exit
     std::thread thread_;

@@ -58,7 +58,7 @@ run_print_tests() {
     local tests=$build/tests/kovra_unit_tests cases
     "$root/tests/cups/with_cupsd.sh" "$tests" --gtest_brief=1 --gtest_filter='Print*:StalledSchedulerTest.*'
     "$root/tests/cups/with_cupsd.sh" "$tests" --gtest_brief=1 --gtest_filter='Ends/PrintExitTest.*'
-    cases=$("$tests" --gtest_list_tests --gtest_filter='Cases/PrintFaultTest.*' | sed -n 's/^  \([A-Za-z]*\).*/\1/p')
+    cases=$("$tests" --gtest_list_tests --gtest_filter='Cases/PrintFaultTest.*' | sed -n 's|^  [A-Za-z]*/\([A-Za-z]*\).*|\1|p')
     local pids=() name
     for name in $cases; do
         "$root/tests/cups/with_cupsd.sh" "$tests" --gtest_brief=1 \

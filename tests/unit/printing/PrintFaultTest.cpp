@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -658,28 +659,33 @@ TEST_P(PrintExitTest, EndingWhileThePageIsSentMakesNoJob) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The end comes from the window thread while the page is under way;
-        // the print's thread holds the page there until the program is gone,
-        // or waits on the stopped scheduler.
-        Printer()->SetStepHandler([end, scheduler, &told](TPrintStep step) {
-            if (step != TPrintStep::kSendPage) {
+        // The end comes from the window thread while the page is under way:
+        // the print's thread tells it through a pipe, and holds the page
+        // there until the program is gone, or waits on the stopped scheduler.
+        int step[2];
+        if (pipe2(step, O_CLOEXEC) != 0) {
+            std::_Exit(4);
+        }
+        QSocketNotifier stepMet(step[0], QSocketNotifier::Read);
+        QObject::connect(&stepMet, &QSocketNotifier::activated, [&] {
+            char byte;
+            (void)!read(step[0], &byte, 1);
+            const long long at = MonotonicNs();
+            (void)!write(told[1], &at, sizeof at);
+            if (end.signal) {
+                raise(end.signal);
+            }
+            std::exit(end.exitCode);
+        });
+        Printer()->SetStepHandler([end, scheduler, &step](TPrintStep met) {
+            if (met != TPrintStep::kSendPage) {
                 return;
             }
             if (end.schedulerStopped) {
                 kill(scheduler, SIGSTOP);
                 WaitFor([&] { return Stopped(scheduler); }, 5);
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [end, &told] {
-                    const long long at = MonotonicNs();
-                    (void)!write(told[1], &at, sizeof at);
-                    if (end.signal) {
-                        raise(end.signal);
-                    }
-                    std::exit(end.exitCode);
-                },
-                Qt::QueuedConnection);
+            (void)!write(step[1], "x", 1);
             if (!end.schedulerStopped) {
                 std::this_thread::sleep_for(std::chrono::seconds(30));
             }
