@@ -191,15 +191,17 @@ bool SendAll(int fd, const char* data, size_t length) {
 // A local server on a thread of its own, stopped by its destructor.
 class TLocalServer {
 public:
-    explicit TLocalServer(const std::string& path) : listener_(Listener(path)) {
-        if (listener_ >= 0 && pipe2(stop_, O_CLOEXEC) == 0) {
-            thread_ = std::thread([this] { Run(); });
-        }
-    }
+    explicit TLocalServer(const std::string& path) : listener_(Listener(path)) {}
     virtual ~TLocalServer() { Stop(); }
     bool Listening() const { return thread_.joinable(); }
 
 protected:
+    // Each kind calls it last in its own constructor, once it is whole.
+    void Start() {
+        if (listener_ >= 0 && pipe2(stop_, O_CLOEXEC) == 0) {
+            thread_ = std::thread([this] { Run(); });
+        }
+    }
     // Stops the thread; each kind calls it first in its own destructor.
     void Stop() {
         if (thread_.joinable()) {
@@ -242,7 +244,9 @@ private:
 class TFixedAnswerServer : public TLocalServer {
 public:
     TFixedAnswerServer(const std::string& path, std::string answer)
-        : TLocalServer(path), answer_(std::move(answer)) {}
+        : TLocalServer(path), answer_(std::move(answer)) {
+        Start();
+    }
     ~TFixedAnswerServer() override {
         Stop();
         for (const auto& [fd, seen] : clients_) close(fd);
@@ -281,7 +285,9 @@ public:
     static constexpr int kTurnMs = 100;
 
     TThrottledRelay(const std::string& path, std::string scheduler)
-        : TLocalServer(path), scheduler_(std::move(scheduler)) {}
+        : TLocalServer(path), scheduler_(std::move(scheduler)) {
+        Start();
+    }
     ~TThrottledRelay() override {
         Stop();
         for (const TLink& link : links_) {
@@ -583,6 +589,7 @@ TEST(StalledSchedulerTest, SecondPrintDuringTheStallIsInProgressAndTheFirstGoesO
         GTEST_SKIP() << "needs the private scheduler of tests/cups/with_cupsd.sh";
     }
     EnsureApplication();
+    Shell("cancel -a -x");
     const pid_t scheduler = SchedulerPid();
     TPrinter printer;
     printer.SetStepHandler([&](TPrintStep step) {
