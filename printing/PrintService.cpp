@@ -308,8 +308,9 @@ std::optional<std::string> EarlyRefusal(int fd) {
 }
 
 // How a refusal by HTTP status is told.
-std::string RefusalText(const std::string& statusAndReason) {
-    return "The print service refused the page: " + statusAndReason;
+std::string RefusalText(bool ofThePage, const std::string& statusAndReason) {
+    return std::string("The print service refused ") + (ofThePage ? "the page: " : "the request: ") +
+           statusAndReason;
 }
 
 }  // namespace
@@ -573,7 +574,8 @@ ipp_t* TPrintService::Answer() {
         status_ = status == HTTP_STATUS_NOT_FOUND ? IPP_STATUS_ERROR_NOT_FOUND
                                                   : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
         if (status != HTTP_STATUS_ERROR) {
-            statusText_ = RefusalText(std::to_string(int(status)) + " " + Cups().httpStatus(status));
+            statusText_ =
+                RefusalText(sendingPage_, std::to_string(int(status)) + " " + Cups().httpStatus(status));
             Cups().httpFlush(http_);
         }
         return nullptr;
@@ -639,7 +641,7 @@ void TPrintService::RaiseEarlyRefusal() {
         return;
     }
     if (const std::optional<std::string> refusal = EarlyRefusal(Cups().httpGetFd(http_))) {
-        throw EPrinter(RefusalText(*refusal));
+        throw EPrinter(RefusalText(sendingPage_, *refusal));
     }
 }
 
@@ -779,6 +781,10 @@ int TPrintService::SubmitPdf(const TDestination& destination, const std::string&
                         CUPS_FORMAT_PDF);
     AddJobOptions(request, destination, page);
     const std::string resource = "/printers/" + destination.queue;
+    struct TSendingPage {
+        bool& flag;
+        ~TSendingPage() { flag = false; }
+    } sending{sendingPage_ = true};
 
     const bool posted = Post(request, resource);
     Cups().ippDelete(request);

@@ -122,9 +122,10 @@ private:
     int port_ = 0;
     bool resolved_ = false;
     http_t* http_ = nullptr;
-    int status_ = 0;          // the last answer's IPP status
-    std::string statusText_;  // and its status message
-    bool answered_ = false;   // the last request had an answer of any kind
+    int status_ = 0;            // the last answer's IPP status
+    std::string statusText_;    // and its status message
+    bool answered_ = false;     // the last request had an answer of any kind
+    bool sendingPage_ = false;  // the request under way is the page's
     std::function<void(TPrintStep)> onStep_;
 
     std::atomic<bool> cancelled_{false};
