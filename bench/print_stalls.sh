@@ -29,7 +29,9 @@ cases=${KOVRA_STALL_CASES:-}
 measure() {
     local worst=0 took=0 output line still answered mark=
     for _ in $(seq 1 "$rounds"); do
-        output=$(QT_QPA_PLATFORM=offscreen taskset -c "${cpus[$2]}" "$root/tests/cups/with_cupsd.sh" "$tests" \
+        # A session of its own: the kernel continues a stopped process (the scheduler a case stops)
+        # whose process group an exit elsewhere in the session leaves orphaned.
+        output=$(QT_QPA_PLATFORM=offscreen setsid -w taskset -c "${cpus[$2]}" "$root/tests/cups/with_cupsd.sh" "$tests" \
             --gtest_filter="Cases/PrintFaultTest.*/$1" 2>/dev/null || true)
         if ! grep -q '^\[  PASSED  \] 1 test' <<<"$output"; then
             mark='!'

@@ -387,10 +387,13 @@ private:
 
 std::string Folder() { return Env("KOVRA_CUPS_DIR"); }
 
-bool SchedulerReloaded(pid_t scheduler) {
-    kill(scheduler, SIGHUP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return WaitFor(SchedulerAnswers, 20);
+// The scheduler ended and started again, so that it reads its changed
+// configuration: a reload by SIGHUP takes its socket away for a moment at a
+// time nobody is told.
+void SchedulerRestarted(pid_t scheduler) {
+    kill(scheduler, SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return !Alive(scheduler); }, 20)) << "the scheduler did not end";
+    RestartScheduler();
 }
 
 // The spool on a small disk of its own, filled to the last byte.
@@ -480,7 +483,7 @@ protected:
                 EXPECT_TRUE(conf.open(QIODevice::Append));
                 conf.write("MaxRequestSize 64k\n");
                 conf.close();
-                EXPECT_TRUE(SchedulerReloaded(SchedulerPid()));
+                SchedulerRestarted(SchedulerPid());
                 return {};
             }
             case TFault::kSpoolFull:
@@ -538,7 +541,7 @@ TEST_P(PrintFaultTest, BoxTellsTheTruthAndTheWindowsKeepAnswering) {
     RecordProperty("time_to_answer_ms", int(tookMs));
     RecordProperty("longest_stand_still_ms", int(watch.LongestStillMs()));
 
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(error, c.error) << "the scheduler's state now: " << ProcessState(SchedulerPid());
     EXPECT_FALSE(printer.Printing());
     if (c.fault == TFault::kSignal) {
         // One bound of about ten seconds for the stalled stage, not two.
