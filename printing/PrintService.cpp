@@ -289,7 +289,8 @@ void AddJobOptions(ipp_t* request, const TDestination& destination, const TPageS
 
 // An HTTP status line with an error that the scheduler sent before the
 // request was over (a page too large, a spool disk full), read without
-// taking it: "413 Request Entity Too Large".
+// taking it: "413 Request Entity Too Large". An answer that is not HTTP at
+// all is EINVAL, as libcups reports it when it reads one.
 std::optional<std::string> EarlyRefusal(int fd) {
     char head[256];
     const ssize_t length = recv(fd, head, sizeof head - 1, MSG_PEEK | MSG_DONTWAIT);
@@ -297,6 +298,9 @@ std::optional<std::string> EarlyRefusal(int fd) {
         return std::nullopt;
     }
     head[length] = '\0';
+    if (std::strncmp(head, "HTTP/", size_t(std::min<ssize_t>(length, 5))) != 0) {
+        RaiseSystemError(EINVAL);
+    }
     int code = 0;
     int reasonAt = 0;
     if (std::sscanf(head, "HTTP/%*d.%*d %d %n", &code, &reasonAt) < 1 || code < 400 || reasonAt <= 0) {
@@ -594,7 +598,11 @@ ipp_t* TPrintService::Answer() {
 
 ipp_t* TPrintService::Exchange(ipp_t* request, const std::string& resource) {
     TIpp owned(request);
-    return Post(request, resource) ? Answer() : nullptr;
+    if (!Post(request, resource)) {
+        RaiseEarlyRefusal();
+        return nullptr;
+    }
+    return Answer();
 }
 
 bool TPrintService::Refused() const { return status_ > IPP_STATUS_OK_EVENTS_COMPLETE; }

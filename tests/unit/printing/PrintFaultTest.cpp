@@ -240,7 +240,7 @@ private:
     std::thread thread_;
 };
 
-// Answers each request's head with the same bytes, then closes.
+// Answers the first request's head on each connection with the same bytes.
 class TFixedAnswerServer : public TLocalServer {
 public:
     TFixedAnswerServer(const std::string& path, std::string answer)
@@ -263,11 +263,17 @@ private:
             char buffer[4096];
             const ssize_t length = read(fd, buffer, sizeof buffer);
             std::string& seen = clients_[fd];
-            if (length > 0) seen.append(buffer, size_t(length));
-            if (length <= 0 || seen.find("\r\n\r\n") != std::string::npos) {
-                if (length > 0) SendAll(fd, answer_.data(), answer_.size());
+            if (length <= 0) {
                 close(fd);
                 clients_.erase(fd);
+                continue;
+            }
+            // Answered once its head is in; what follows is read and dropped
+            // until the program closes, as a server does.
+            const bool answered = seen.find("\r\n\r\n") != std::string::npos;
+            seen.append(buffer, size_t(length));
+            if (!answered && seen.find("\r\n\r\n") != std::string::npos) {
+                SendAll(fd, answer_.data(), answer_.size());
             }
         }
     }
