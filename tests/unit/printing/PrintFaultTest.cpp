@@ -1,10 +1,14 @@
-// The scheduler stopped or killed at each stage of a print, against a real,
-// private CUPS scheduler (tests/cups/with_cupsd.sh, one per case so that the
-// cases' stalls run side by side). For each: the error the player is shown,
-// that the windows kept answering (a window shown during the stall is painted
-// and the event loop never stood still for long), the time to the error, and
-// the jobs that reach the queue once the scheduler is back: never a blank
-// one, and never a page that was reported failed and then prints.
+// A print against a real, private CUPS scheduler (tests/cups/with_cupsd.sh,
+// one per case so that the cases' stalls run side by side) that is stopped
+// or killed at each stage of a print, reached through a link of 1 KiB per
+// 100 ms, replaced by something that answers but not in HTTP or not in IPP,
+// limited in request size or given a full spool disk; and the user's default
+// as an lpoptions instance or a class. For each: what the print ends with
+// (the error the player is shown), that the windows kept answering (a window
+// shown during the print is painted and the event loop never stood still for
+// long), the jobs that reach the queue once the scheduler is back (never a
+// blank one, and never a page that was reported failed and then prints), and
+// where the case says so the page's paper and the job's options.
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
