@@ -12,6 +12,7 @@
 // through, so the output file holds exactly the bytes handed over.
 #include <cups/cups.h>
 
+#include <QEventLoop>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -76,8 +77,14 @@ struct Printed {
 Printed PrintForm(TForm& form, const QString& output) {
     QFile::remove(output);
     TPrinter printer;
+    QEventLoop loop;
     PrintFormImage(
-        printer, [&] { return form.GetFormImage(); }, form.PixelsPerInch());
+        printer, [&] { return form.GetFormImage(); }, form.PixelsPerInch(),
+        [&](std::exception_ptr error) {
+            if (error) std::rethrow_exception(error);
+            loop.quit();
+        });
+    loop.exec();
     for (int attempt = 0; attempt < 600 && !AllJobsEnded(); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return {printer.Resolution().width(), QFileInfo(output).size()};
@@ -115,8 +122,15 @@ void Spool(int rounds) {
         if (form->objectName() != QLatin1String("Form5") && form->objectName() != QLatin1String("Form6"))
             continue;
         TControl* button = form->FindControl("SpeedButton1");
-        // As the click's handler does: the window prints itself.
-        const auto ours = [&] { button->OnClick(button); };
+        // As the click's handler does: the window prints itself; the page is handed over once the
+        // print object tells its end.
+        const auto ours = [&] {
+            QEventLoop loop;
+            const auto ended = QObject::connect(Printer(), &TPrinter::Idle, &loop, &QEventLoop::quit);
+            button->OnClick(button);
+            loop.exec();
+            QObject::disconnect(ended);
+        };
         const auto base = [&] { PrintThroughQt(qtPrinter, form->GetFormImage(), form->PixelsPerInch()); };
         TimedNs(ours);  // the print object and Qt's printer make their first choices here
         TimedNs(base);

@@ -14,13 +14,14 @@
     X(cupsFreeOptions) X(cupsGetNamedDest) X(cupsLastError) X(cupsServer)       \
     X(cupsUser) X(httpAssembleURIf) X(httpClearFields) X(httpClose)             \
     X(httpConnect2) X(httpError) X(httpFlush) X(httpFlushWrite) X(httpGetFd)    \
-    X(httpPost) X(httpRead2) X(httpSetField) X(httpSetLength) X(httpSetTimeout) \
-    X(httpStatus) X(httpUpdate) X(httpWrite2) X(ippAddString) X(ippAddStrings)  \
-    X(ippDelete) X(ippEnumString) X(ippErrorString) X(ippFindAttribute)         \
-    X(ippFirstAttribute) X(ippGetCollection) X(ippGetInteger) X(ippGetName)     \
-    X(ippGetResolution) X(ippGetStatusCode) X(ippGetString) X(ippGetValueTag)   \
-    X(ippNew) X(ippNewRequest) X(ippNextAttribute) X(ippPort) X(ippReadIO)      \
-    X(ippSetState) X(ippWrite) X(pwgMediaForLegacy) X(pwgMediaForPWG)
+    X(httpPost) X(httpRead2) X(httpSeparateURI) X(httpSetField) X(httpSetLength) \
+    X(httpSetTimeout) X(httpStatus) X(httpUpdate) X(httpWrite2) X(ippAddString) \
+    X(ippAddStrings) X(ippDelete) X(ippEnumString) X(ippErrorString)            \
+    X(ippFindAttribute) X(ippFirstAttribute) X(ippGetCollection) X(ippGetCount) \
+    X(ippGetInteger) X(ippGetName) X(ippGetResolution) X(ippGetStatusCode)      \
+    X(ippGetString) X(ippGetValueTag) X(ippNew) X(ippNewRequest)                \
+    X(ippNextAttribute) X(ippPort) X(ippReadIO) X(ippSetState) X(ippWrite)      \
+    X(pwgMediaForLegacy) X(pwgMediaForPPD) X(pwgMediaForPWG)
 // clang-format on
 
 struct TCupsLibrary {

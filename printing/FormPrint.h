@@ -6,12 +6,14 @@
 #include <functional>
 
 #include "printing/PrintedSize.h"
+#include "printing/Printer.h"
 
-class TPrinter;
-
-// Opens the job, takes the window image, draws it at its printed size and
-// closes the job; the job is closed whenever it was opened. Raises the
-// print object's errors (EPrinter, EOSError, EOutOfMemory).
-void PrintFormImage(const std::function<QImage()>& getFormImage, PixelDensity pixelsPerInch);
+// Starts printing the window image that getFormImage gives and returns at
+// once; the print runs on the print object's own thread. Raises EPrinter
+// "Printing in progress" while a print is under way. onEnded runs on the
+// calling (window) thread once the print has ended, with the error it ended
+// in (EPrinter, EOSError, EOutOfMemory) or none.
+void PrintFormImage(const std::function<QImage()>& getFormImage, PixelDensity pixelsPerInch,
+                    TPrinter::TEnded onEnded);
 void PrintFormImage(TPrinter& printer, const std::function<QImage()>& getFormImage,
-                    PixelDensity pixelsPerInch);
+                    PixelDensity pixelsPerInch, TPrinter::TEnded onEnded);

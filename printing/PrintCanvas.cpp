@@ -2,13 +2,10 @@
 
 #include "graphics/Exception.h"
 
-TPrintCanvas::TPrintCanvas(QSize dotsPerInch, QSize printableDots, std::function<void()> onDraw)
-    : dotsPerInch_(dotsPerInch), printableDots_(printableDots), onDraw_(std::move(onDraw)) {}
+TPrintCanvas::TPrintCanvas(QSize dotsPerInch, QSize printableDots)
+    : dotsPerInch_(dotsPerInch), printableDots_(printableDots) {}
 
 void TPrintCanvas::StretchDraw(const QRect& target, const QImage& image) {
-    if (onDraw_) {
-        onDraw_();
-    }
     if (target.isEmpty() || image.isNull()) {
         return;
     }

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
-#include <functional>
 #include <vector>
 
 struct TPrintedImage {
@@ -16,9 +15,7 @@ struct TPrintedImage {
 
 class TPrintCanvas {
 public:
-    // onDraw runs on every drawing call: the job's chance to keep the
-    // program's windows answering while it is worked on.
-    TPrintCanvas(QSize dotsPerInch, QSize printableDots, std::function<void()> onDraw);
+    TPrintCanvas(QSize dotsPerInch, QSize printableDots);
 
     // Copies image, stretched to target, onto the page.
     void StretchDraw(const QRect& target, const QImage& image);
@@ -31,6 +28,5 @@ public:
 private:
     QSize dotsPerInch_;
     QSize printableDots_;
-    std::function<void()> onDraw_;
     std::vector<TPrintedImage> images_;
 };

@@ -4,6 +4,7 @@
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,8 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <exception>
 #include <memory>
 
 #include "graphics/Exception.h"
@@ -21,14 +22,15 @@
 
 namespace {
 
-// How often a wait for the service hands control back to us: often enough
-// that a window raised meanwhile is repainted without a visible delay.
-constexpr int kPollMs = 20;
-constexpr double kPollSeconds = kPollMs / 1000.0;
-constexpr qsizetype kChunkBytes = 64 * 1024;
-// A wait handler that runs this long has opened a box of its own (a second
-// print's error report); that time is not the service's to answer in.
-constexpr std::chrono::milliseconds kHeldByBox{500};
+constexpr int kSilenceMs = int(TPrintService::kSilence.count());
+// The page goes in pieces this large, each once the scheduler has taken all
+// but kInFlightBytes of the ones before: no write then waits on a full socket
+// (a local socket counts as writable only while a quarter of its buffer, 52
+// KiB by default, is in use), and a scheduler that reads slowly is seen to read.
+constexpr qsizetype kChunkBytes = 16 * 1024;
+constexpr int kInFlightBytes = 32 * 1024;
+// The longest rest between two looks at what the scheduler has taken.
+constexpr int kLookMs = 20;
 
 struct TIppDeleter {
     void operator()(ipp_t* ipp) const { Cups().ippDelete(ipp); }
@@ -42,15 +44,24 @@ std::string PrinterUri(const std::string& printer) {
     return uri;
 }
 
-ipp_t* PrinterRequest(ipp_op_t operation, const std::string& printer,
-                      const std::vector<const char*>& attributes) {
-    ipp_t* request = Cups().ippNewRequest(operation);
-    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                        PrinterUri(printer).c_str());
+const char* const kPageAttributes[] = {
+    "media-default",
+    "media-col-default",
+    "media-col-database",
+    "orientation-requested-default",
+    "printer-resolution-default",
+    "copies-default",
+    "member-names",
+    "device-uri",
+};
+
+ipp_t* AttributesRequest(const std::string& printerUri) {
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri.c_str());
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                         Cups().cupsUser());
     Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                         int(attributes.size()), nullptr, attributes.data());
+                         int(std::size(kPageAttributes)), nullptr, kPageAttributes);
     return request;
 }
 
@@ -60,57 +71,123 @@ int IntegerIn(ipp_t* collection, const char* name, int fallback) {
     return attribute ? Cups().ippGetInteger(attribute, 0) : fallback;
 }
 
+const char* StringIn(ipp_t* response, const char* name) {
+    ipp_attribute_t* attribute = Cups().ippFindAttribute(response, name, IPP_TAG_ZERO);
+    return attribute ? Cups().ippGetString(attribute, 0, nullptr) : nullptr;
+}
+
 // IPP gives media in hundredths of a millimetre.
 double Points(int hundredthsOfMm) { return hundredthsOfMm * 72.0 / 2540.0; }
 
-void ReadMedia(ipp_t* response, TPageSettings& page) {
-    if (ipp_attribute_t* media = Cups().ippFindAttribute(response, "media-default", IPP_TAG_ZERO)) {
-        if (const char* keyword = Cups().ippGetString(media, 0, nullptr)) {
-            page.media = keyword;
+struct TMedia {
+    int width = 0, length = 0;  // hundredths of a millimetre
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+TMedia MediaOf(ipp_t* mediaCol) {
+    TMedia media;
+    ipp_attribute_t* size = Cups().ippFindAttribute(mediaCol, "media-size", IPP_TAG_BEGIN_COLLECTION);
+    ipp_t* sizeCol = size ? Cups().ippGetCollection(size, 0) : nullptr;
+    media.width = IntegerIn(sizeCol, "x-dimension", 0);
+    media.length = IntegerIn(sizeCol, "y-dimension", 0);
+    media.left = IntegerIn(mediaCol, "media-left-margin", 0);
+    media.top = IntegerIn(mediaCol, "media-top-margin", 0);
+    media.right = IntegerIn(mediaCol, "media-right-margin", 0);
+    media.bottom = IntegerIn(mediaCol, "media-bottom-margin", 0);
+    return media;
+}
+
+// A media name as users and printers give it: a PWG name, a legacy name
+// ("Letter", "a4") or a PPD page size ("Legal").
+pwg_media_t* KnownMedia(const std::string& name) {
+    pwg_media_t* known = Cups().pwgMediaForPWG(name.c_str());
+    if (!known) known = Cups().pwgMediaForLegacy(name.c_str());
+    if (!known) known = Cups().pwgMediaForPPD(name.c_str());
+    return known;
+}
+
+// The printer's margins for paper of that size: those of the first entry of
+// its media database of the same size, or none.
+std::optional<TMedia> MediaInDatabase(ipp_t* response, int width, int length) {
+    ipp_attribute_t* database =
+        Cups().ippFindAttribute(response, "media-col-database", IPP_TAG_BEGIN_COLLECTION);
+    const int count = database ? Cups().ippGetCount(database) : 0;
+    for (int i = 0; i < count; ++i) {
+        const TMedia media = MediaOf(Cups().ippGetCollection(database, i));
+        if (std::abs(media.width - width) <= 100 && std::abs(media.length - length) <= 100) {
+            return media;
         }
     }
-    int width = 0;
-    int length = 0;
-    int left = 0, top = 0, right = 0, bottom = 0;
+    return std::nullopt;
+}
+
+void SetMedia(TPageSettings& page, const TMedia& media) {
+    page.paperPoints = QSizeF(Points(media.width), Points(media.length));
+    page.marginsPoints =
+        QMarginsF(Points(media.left), Points(media.top), Points(media.right), Points(media.bottom));
+}
+
+void ReadMedia(ipp_t* response, TPageSettings& page) {
+    if (const char* keyword = StringIn(response, "media-default")) {
+        page.media = keyword;
+    }
+    TMedia media;
     if (ipp_attribute_t* col =
             Cups().ippFindAttribute(response, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
-        ipp_t* mediaCol = Cups().ippGetCollection(col, 0);
-        ipp_attribute_t* size = Cups().ippFindAttribute(mediaCol, "media-size", IPP_TAG_BEGIN_COLLECTION);
-        ipp_t* sizeCol = size ? Cups().ippGetCollection(size, 0) : nullptr;
-        width = IntegerIn(sizeCol, "x-dimension", 0);
-        length = IntegerIn(sizeCol, "y-dimension", 0);
-        left = IntegerIn(mediaCol, "media-left-margin", 0);
-        top = IntegerIn(mediaCol, "media-top-margin", 0);
-        right = IntegerIn(mediaCol, "media-right-margin", 0);
-        bottom = IntegerIn(mediaCol, "media-bottom-margin", 0);
+        media = MediaOf(Cups().ippGetCollection(col, 0));
     }
-    if ((width <= 0 || length <= 0) && !page.media.empty()) {
-        if (pwg_media_t* known = Cups().pwgMediaForPWG(page.media.c_str())) {
-            width = known->width;
-            length = known->length;
-        } else if ((known = Cups().pwgMediaForLegacy(page.media.c_str()))) {
-            width = known->width;
-            length = known->length;
+    if ((media.width <= 0 || media.length <= 0) && !page.media.empty()) {
+        if (pwg_media_t* known = KnownMedia(page.media)) {
+            media = MediaInDatabase(response, known->width, known->length).value_or(TMedia{});
+            media.width = known->width;
+            media.length = known->length;
         }
     }
-    if (width <= 0 || length <= 0) {
-        width = 21000;  // ISO A4 when the printer names no paper at all
-        length = 29700;
+    if (media.width <= 0 || media.length <= 0) {
+        media = TMedia{21000, 29700};  // ISO A4 when the printer names no paper at all
     }
-    page.paperPoints = QSizeF(Points(width), Points(length));
-    page.marginsPoints = QMarginsF(Points(left), Points(top), Points(right), Points(bottom));
+    SetMedia(page, media);
+}
+
+// The paper the user asked for by name (lpoptions' media or PageSize), with
+// the printer's margins for it where it lists that size, else the margins of
+// its default paper.
+void ApplyMediaOption(ipp_t* response, const std::string& name, TPageSettings& page) {
+    pwg_media_t* known = KnownMedia(name.substr(0, name.find(',')));
+    if (!known) {
+        return;
+    }
+    TMedia media = MediaInDatabase(response, known->width, known->length).value_or(TMedia{});
+    if (!MediaInDatabase(response, known->width, known->length)) {
+        const double toHundredths = 2540.0 / 72.0;
+        media.left = int(std::lround(page.marginsPoints.left() * toHundredths));
+        media.top = int(std::lround(page.marginsPoints.top() * toHundredths));
+        media.right = int(std::lround(page.marginsPoints.right() * toHundredths));
+        media.bottom = int(std::lround(page.marginsPoints.bottom() * toHundredths));
+    }
+    media.width = known->width;
+    media.length = known->length;
+    SetMedia(page, media);
+    page.media = known->pwg;
+}
+
+void SetLandscape(TPageSettings& page) {
+    if (page.landscape) {
+        return;
+    }
+    // Content turned a quarter counter-clockwise: its top is the sheet's left edge.
+    const QMarginsF sheet = page.marginsPoints;
+    page.paperPoints.transpose();
+    page.marginsPoints = QMarginsF(sheet.bottom(), sheet.left(), sheet.top(), sheet.right());
+    page.landscape = true;
 }
 
 void ReadOrientation(ipp_t* response, TPageSettings& page) {
     ipp_attribute_t* orientation =
         Cups().ippFindAttribute(response, "orientation-requested-default", IPP_TAG_ENUM);
     const int value = orientation ? Cups().ippGetInteger(orientation, 0) : IPP_ORIENT_PORTRAIT;
-    page.landscape = value == IPP_ORIENT_LANDSCAPE || value == IPP_ORIENT_REVERSE_LANDSCAPE;
-    if (page.landscape) {
-        // Content turned a quarter counter-clockwise: its top is the sheet's left edge.
-        const QMarginsF sheet = page.marginsPoints;
-        page.paperPoints.transpose();
-        page.marginsPoints = QMarginsF(sheet.bottom(), sheet.left(), sheet.top(), sheet.right());
+    if (value == IPP_ORIENT_LANDSCAPE || value == IPP_ORIENT_REVERSE_LANDSCAPE) {
+        SetLandscape(page);
     }
 }
 
@@ -132,34 +209,71 @@ void ReadResolution(ipp_t* response, TPageSettings& page) {
     }
 }
 
+// "600dpi" or "600x300dpi", as lp takes a resolution.
+void ApplyResolutionOption(const std::string& value, TPageSettings& page) {
+    int across = 0, down = 0;
+    char units[8] = {};
+    const int read = std::sscanf(value.c_str(), "%dx%d%7s", &across, &down, units);
+    if (read < 3) {
+        down = 0;
+        if (std::sscanf(value.c_str(), "%d%7s", &across, units) != 2) return;
+        down = across;
+    }
+    if (across > 0 && down > 0 && std::strcmp(units, "dpi") == 0) {
+        page.dotsPerInch = QSize(across, down);
+    }
+}
+
+// The user's options that decide the page's layout; the others (sides,
+// colour, quality) go with the job as they are.
+void ApplyUserOptions(ipp_t* response, const TDestination& destination, TPageSettings& page) {
+    if (const std::string* media = destination.Option("media")) {
+        ApplyMediaOption(response, *media, page);
+    } else if (const std::string* size = destination.Option("PageSize")) {
+        ApplyMediaOption(response, *size, page);
+    }
+    const std::string* orientation = destination.Option("orientation-requested");
+    if (destination.Option("landscape") || (orientation && (*orientation == "4" || *orientation == "5"))) {
+        SetLandscape(page);
+    }
+    if (const std::string* resolution = destination.Option("printer-resolution")) {
+        ApplyResolutionOption(*resolution, page);
+    } else if (const std::string* resolution = destination.Option("Resolution")) {
+        ApplyResolutionOption(*resolution, page);
+    }
+}
+
 // Bytes written to the socket that the other end has not read yet.
 int Unread(int fd) {
     int queued = 0;
     return ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
-// An answer's body as the IPP reader asks for it, piece by piece. libcups's own
-// reader waits for each piece only as long as the connection's time-out, our
-// 20 ms turn of the event loop, and then gives up with no error on the
-// connection: a busy scheduler, which writes an answer's head and its body
-// apart, would pass for one that answered nothing. Here each wait runs the
-// wait handler and lasts until the step's bound (httpRead2 calls OnTimeout).
+// An answer's body as the IPP reader asks for it, piece by piece: libcups's
+// reader takes a short read for the body's end, and a scheduler that writes
+// an answer's head and its body apart would pass for one that answered
+// nothing. Each read waits for as long as the scheduler keeps sending.
 ssize_t ReadAnswerPiece(void* http, ipp_uchar_t* buffer, size_t length) {
     size_t taken = 0;
     while (taken < length) {
         const ssize_t bytes = Cups().httpRead2(static_cast<http_t*>(http),
                                                reinterpret_cast<char*>(buffer) + taken, length - taken);
         if (bytes <= 0) {
-            break;  // the body's end, the bound, or a broken connection
+            break;  // the body's end, the silence bound, or a broken connection
         }
         taken += size_t(bytes);
     }
     return taken > 0 ? ssize_t(taken) : -1;
 }
 
-void AddJobOptions(ipp_t* request, const TPageSettings& page) {
+// The destination's options as lp sends them, then the page's own media and
+// resolution, which the page was laid out for.
+void AddJobOptions(ipp_t* request, const TDestination& destination, const TPageSettings& page) {
     cups_option_t* options = nullptr;
     int count = 0;
+    for (const auto& [name, value] : destination.options) {
+        count = Cups().cupsAddOption(name.c_str(), value.c_str(), count, &options);
+    }
     if (!page.media.empty()) {
         count = Cups().cupsAddOption("media", page.media.c_str(), count, &options);
     }
@@ -173,9 +287,83 @@ void AddJobOptions(ipp_t* request, const TPageSettings& page) {
     Cups().cupsFreeOptions(count, options);
 }
 
+// An HTTP status line with an error that the scheduler sent before the
+// request was over (a page too large, a spool disk full), read without
+// taking it: "413 Request Entity Too Large". An answer that is not HTTP at
+// all is EINVAL, as libcups reports it when it reads one.
+std::optional<std::string> EarlyRefusal(int fd) {
+    char head[256];
+    const ssize_t length = recv(fd, head, sizeof head - 1, MSG_PEEK | MSG_DONTWAIT);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    head[length] = '\0';
+    if (std::strncmp(head, "HTTP/", size_t(std::min<ssize_t>(length, 5))) != 0) {
+        RaiseSystemError(EINVAL);
+    }
+    int code = 0;
+    int reasonAt = 0;
+    if (std::sscanf(head, "HTTP/%*d.%*d %d %n", &code, &reasonAt) < 1 || code < 400 || reasonAt <= 0) {
+        return std::nullopt;
+    }
+    std::string reason(head + reasonAt);
+    reason.resize(std::min(reason.find('\r'), reason.find('\n')));
+    return std::to_string(code) + " " + reason;
+}
+
+// How a refusal by HTTP status is told.
+std::string RefusalText(bool ofThePage, const std::string& statusAndReason) {
+    return std::string("The print service refused ") + (ofThePage ? "the page: " : "the request: ") +
+           statusAndReason;
+}
+
 }  // namespace
 
-TPrintService::TPrintService(std::string server) : server_(std::move(server)) {}
+const std::string* TDestination::Option(const std::string& name) const {
+    for (const auto& [key, value] : options) {
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
+TPrintService::TPrintService(std::string server)
+    : server_(std::move(server)), wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+TPrintService::~TPrintService() {
+    Close();
+    if (wake_ >= 0) {
+        close(wake_);
+    }
+}
+
+void TPrintService::Cancel() {
+    cancelled_ = true;
+    if (wake_ >= 0) {
+        (void)!eventfd_write(wake_, 1);
+    }
+    std::lock_guard lock(socketMutex_);
+    if (socket_ >= 0) {
+        shutdown(socket_, SHUT_RDWR);  // wakes a libcups call that waits on it
+    }
+}
+
+void TPrintService::CheckCancelled() const {
+    if (cancelled_) {
+        throw EPrinter("Printing was cancelled");
+    }
+}
+
+// Waits up to `milliseconds` for `events` on fd (none: only the time);
+// raises when the print is cancelled meanwhile. True when fd is ready.
+bool TPrintService::Rest(int fd, short events, int milliseconds, short* revents) {
+    pollfd watch[2] = {{wake_, POLLIN, 0}, {fd, events, 0}};
+    const int ready = poll(watch, fd >= 0 ? 2 : 1, milliseconds);
+    CheckCancelled();
+    if (revents) {
+        *revents = watch[1].revents;
+    }
+    return ready > 0 && fd >= 0 && watch[1].revents != 0;
+}
 
 // Resolved at the first connect, so that the library is opened only to print.
 void TPrintService::ResolveServer() {
@@ -185,9 +373,11 @@ void TPrintService::ResolveServer() {
     port_ = Cups().ippPort();
     if (server_.empty()) {
         server_ = Cups().cupsServer();
-    } else if (server_.front() != '/') {
+    }
+    if (server_.front() != '/') {
         const auto colon = server_.rfind(':');
-        if (colon != std::string::npos && server_.find(']', colon) == std::string::npos) {
+        if (colon != std::string::npos && server_.find(']', colon) == std::string::npos &&
+            (server_.front() == '[' || server_.find(':') == colon)) {
             port_ = std::atoi(server_.c_str() + colon + 1);
             server_.resize(colon);
         }
@@ -195,96 +385,72 @@ void TPrintService::ResolveServer() {
     resolved_ = true;
 }
 
-TPrintService::~TPrintService() {
-    // At the end of the program, a request cut short in the middle is left to
-    // the operating system: closing it here would finish nothing, and a
-    // library call from an exit path could meet the library mid-call.
-    if (!handlingWait_) {
-        Close();
-    }
-}
-
-void TPrintService::Arm() { deadline_ = std::chrono::steady_clock::now() + kAnswerTimeout; }
-
-bool TPrintService::Expired() const { return std::chrono::steady_clock::now() >= deadline_; }
-
 void TPrintService::Step(TPrintStep step) {
+    CheckCancelled();
     if (onStep_) {
         onStep_(step);
     }
 }
 
-void TPrintService::RunWaitHandler() {
-    if (!onWait_) {
-        return;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    // Nothing may unwind through libcups.
-    handlingWait_ = true;
-    try {
-        onWait_();
-    } catch (...) {
-    }
-    handlingWait_ = false;
-    const auto spent = std::chrono::steady_clock::now() - start;
-    if (spent >= kHeldByBox) {
-        deadline_ += spent;
-    }
+int TPrintService::OnTimeout(http_t*, void*) {
+    return 0;  // a whole bound of silence has passed: give up
 }
 
-// One short rest between two looks at the service, with the windows answered.
-void TPrintService::Pause() {
-    RunWaitHandler();
-    poll(nullptr, 0, kPollMs);
+// A connect of our own: it tells whether the service can be reached at all,
+// with the system's error number when it cannot (which libcups keeps to
+// itself).
+int TPrintService::Reach(const std::string& server, int port) {
+    return server.front() == '/' ? ReachLocal(server) : ReachHost(server, port);
 }
 
-int TPrintService::OnTimeout(http_t*, void* data) {
-    auto* self = static_cast<TPrintService*>(data);
-    self->RunWaitHandler();
-    return self->Expired() ? 0 : 1;
-}
-
-// A connect of our own, made without blocking: it tells whether the service
-// can be reached at all, with the system's error number when it cannot (which
-// libcups keeps to itself), and the windows answer while it waits.
-int TPrintService::Reach() { return server_.front() == '/' ? ReachLocal() : ReachHost(); }
-
-int TPrintService::ReachLocal() {
+int TPrintService::ReachLocal(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_LOCAL;
-    if (server_.size() >= sizeof address.sun_path) {
+    if (path.size() >= sizeof address.sun_path) {
         return ENAMETOOLONG;
     }
-    std::memcpy(address.sun_path, server_.c_str(), server_.size() + 1);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = socket(AF_LOCAL, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return errno;
     }
     int code = 0;
-    // A scheduler whose queue of new connections is full answers EAGAIN.
+    // A scheduler whose queue of new connections is full answers EAGAIN: it
+    // takes no one, and the bound runs.
+    const auto deadline = std::chrono::steady_clock::now() + kSilence;
     while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         code = errno;
         if (code != EAGAIN && code != EINTR) {
             break;
         }
-        if (Expired()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             code = ETIMEDOUT;
             break;
         }
-        Pause();
+        try {
+            Rest(-1, 0, kLookMs);
+        } catch (...) {
+            close(fd);
+            throw;
+        }
         code = 0;
     }
     close(fd);
     return code;
 }
 
-int TPrintService::ReachHost() {
+int TPrintService::ReachHost(const std::string& host, int port) {
+    std::string name = host;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);  // [::1] as lpstat takes it
+    }
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(server_.c_str(), std::to_string(port_).c_str(), &hints, &found) != 0 || !found) {
-        return EHOSTUNREACH;
+    if (getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
+        return EHOSTUNREACH;  // a name that is not known
     }
+    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, &freeaddrinfo);
     int code = EHOSTUNREACH;
     for (addrinfo* address = found; address && code; address = address->ai_next) {
         const int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
@@ -294,19 +460,21 @@ int TPrintService::ReachHost() {
             continue;
         }
         code = connect(fd, address->ai_addr, address->ai_addrlen) == 0 ? 0 : errno;
-        while (code == EINPROGRESS || code == EINTR) {
-            pollfd watch{fd, POLLOUT, 0};
-            RunWaitHandler();
-            if (poll(&watch, 1, kPollMs) > 0) {
-                socklen_t length = sizeof code;
-                getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length);
-            } else if (Expired()) {
-                code = ETIMEDOUT;
+        if (code == EINPROGRESS || code == EINTR) {
+            try {
+                if (Rest(fd, POLLOUT, kSilenceMs)) {
+                    socklen_t length = sizeof code;
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length);
+                } else {
+                    code = ETIMEDOUT;
+                }
+            } catch (...) {
+                close(fd);
+                throw;
             }
         }
         close(fd);
     }
-    freeaddrinfo(found);
     return code;
 }
 
@@ -316,53 +484,65 @@ void TPrintService::Connect() {
     }
     ResolveServer();
     Step(TPrintStep::kConnect);
-    Arm();
-    if (const int code = Reach()) {
+    if (const int code = Reach(server_, port_)) {
         RaiseSystemError(code);
     }
-    Open();
+    http_ = Open(server_, port_);
 }
 
-// Reachable a moment ago, so this connect does not wait.
-void TPrintService::Open() {
-    http_ = Cups().httpConnect2(server_.c_str(), port_, nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1,
-                                int(kAnswerTimeout.count()), nullptr);
-    if (!http_) {
-        RaiseSystemError(Reach());
+// Reachable a moment ago, so this connect does not wait. Every wait on the
+// connection lasts as long as the scheduler is silent, up to the bound.
+http_t* TPrintService::Open(const std::string& server, int port) {
+    const http_encryption_t encryption = Cups().cupsEncryption();
+    http_t* http =
+        Cups().httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, encryption, 1, kSilenceMs, nullptr);
+    if (!http) {
+        const int code = Reach(server, port);
+        RaiseSystemError(code ? code : ECONNREFUSED);
     }
-    Cups().httpSetTimeout(http_, kPollSeconds, &TPrintService::OnTimeout, this);
+    Cups().httpSetTimeout(http, kSilenceMs / 1000.0, &TPrintService::OnTimeout, this);
+    std::lock_guard lock(socketMutex_);
+    socket_ = Cups().httpGetFd(http);
+    if (cancelled_) {
+        shutdown(socket_, SHUT_RDWR);
+    }
+    return http;
 }
 
 void TPrintService::Close() {
     if (http_) {
+        {
+            std::lock_guard lock(socketMutex_);
+            socket_ = -1;
+        }
         Cups().httpClose(http_);
         http_ = nullptr;
     }
 }
 
 // The system's error number as a player can be told it. A wait given up
-// after the time bound is a time-out, whatever the library made of it; a
+// after the bound is a time-out, whatever the library made of it; a
 // connection that the other end dropped is a reset; "host is down" is
 // libcups's word for a reconnect that failed, whose real cause the connect
 // of our own learns.
 int TPrintService::SystemCode(int libraryCode) {
-    if (libraryCode == EAGAIN || libraryCode == EWOULDBLOCK || Expired()) {
+    CheckCancelled();
+    if (libraryCode == EAGAIN || libraryCode == EWOULDBLOCK) {
         return ETIMEDOUT;
     }
     if (libraryCode == EPIPE) {
         return ECONNRESET;
     }
     if (libraryCode == EHOSTDOWN || libraryCode == 0) {
-        Arm();
-        const int reached = Reach();
+        const int reached = Reach(server_, port_);
         return reached ? reached : libraryCode;
     }
     return libraryCode;
 }
 
-// A request of our own making: libcups's request functions wait a second for
-// the scheduler's "100 Continue" with nothing answering the windows, which a
-// stalled scheduler turns into a frozen second. The body is sent in chunks.
+// A request of our own making, so that the page's body can be sent in
+// pieces; libcups's own request functions hold the body until the scheduler
+// has answered "100 Continue" or a second has passed.
 bool TPrintService::Post(ipp_t* request, const std::string& resource) {
     status_ = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
     statusText_.clear();
@@ -385,24 +565,28 @@ bool TPrintService::Post(ipp_t* request, const std::string& resource) {
 // Ends the request and reads the scheduler's answer; null when none came.
 ipp_t* TPrintService::Answer() {
     if (Cups().httpWrite2(http_, "", 0) < 0) {
+        RaiseEarlyRefusal();
         return nullptr;
     }
     http_status_t status;
     do {
         status = Cups().httpUpdate(http_);
     } while (status == HTTP_STATUS_CONTINUE);
+    CheckCancelled();
     answered_ = status != HTTP_STATUS_ERROR;
     if (status != HTTP_STATUS_OK) {
         status_ = status == HTTP_STATUS_NOT_FOUND ? IPP_STATUS_ERROR_NOT_FOUND
                                                   : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-        statusText_ = status == HTTP_STATUS_ERROR ? "" : Cups().httpStatus(status);
         if (status != HTTP_STATUS_ERROR) {
+            statusText_ =
+                RefusalText(sendingPage_, std::to_string(int(status)) + " " + Cups().httpStatus(status));
             Cups().httpFlush(http_);
         }
         return nullptr;
     }
     TIpp response(Cups().ippNew());
     if (Cups().ippReadIO(http_, &ReadAnswerPiece, 1, nullptr, response.get()) != IPP_STATE_DATA) {
+        CheckCancelled();
         answered_ = false;  // a head without its whole body tells nothing
         return nullptr;
     }
@@ -414,41 +598,63 @@ ipp_t* TPrintService::Answer() {
 
 ipp_t* TPrintService::Exchange(ipp_t* request, const std::string& resource) {
     TIpp owned(request);
-    return Post(request, resource) ? Answer() : nullptr;
+    if (!Post(request, resource)) {
+        RaiseEarlyRefusal();
+        return nullptr;
+    }
+    return Answer();
 }
 
 bool TPrintService::Refused() const { return status_ > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 void TPrintService::RaiseConnectionError() {
+    if (answered_ && !statusText_.empty() && status_ != IPP_STATUS_ERROR_NOT_FOUND) {
+        throw EPrinter(TrimMessageEnd(statusText_));  // the scheduler's own refusal
+    }
     const int code = http_ ? Cups().httpError(http_) : 0;
     RaiseSystemError(SystemCode(code));
 }
 
 void TPrintService::RaiseJobError() {
+    if (answered_ && status_ == IPP_STATUS_ERROR_NOT_FOUND) {
+        throw EPrinter("Printer selected is not valid");
+    }
+    if (answered_ && !statusText_.empty()) {
+        throw EPrinter(TrimMessageEnd(statusText_));
+    }
     if (const int code = http_ ? Cups().httpError(http_) : 0) {
         RaiseSystemError(SystemCode(code));
     }
     if (status_ == IPP_STATUS_ERROR_NOT_FOUND) {
         throw EPrinter("Printer selected is not valid");
     }
-    const std::string text = TrimMessageEnd(statusText_);
-    throw EPrinter(text.empty() ? Cups().ippErrorString(ipp_status_t(status_)) : text);
+    throw EPrinter(Cups().ippErrorString(ipp_status_t(status_)));
 }
 
 // The scheduler had the whole page but gave no answer: the page may well be
 // a job by now, and nothing can be cancelled without the job's number.
 void TPrintService::RaiseUnconfirmed() {
     const int code = http_ ? Cups().httpError(http_) : 0;
-    const int system = code == EAGAIN || code == EWOULDBLOCK || code == 0 || Expired() ? ETIMEDOUT
-                       : code == EPIPE                                                 ? ECONNRESET
-                                                                                       : code;
+    const int system = code == EAGAIN || code == EWOULDBLOCK || code == 0 ? ETIMEDOUT
+                       : code == EPIPE                                    ? ECONNRESET
+                                                                          : code;
     Close();
     throw EOSError(SystemErrorMessage(system) + "\nThe page may still print");
 }
 
+// A scheduler that refuses a request before it is over answers at once and
+// closes: the refusal, not the broken connection, is what happened.
+void TPrintService::RaiseEarlyRefusal() {
+    if (!http_) {
+        return;
+    }
+    if (const std::optional<std::string> refusal = EarlyRefusal(Cups().httpGetFd(http_))) {
+        throw EPrinter(RefusalText(sendingPage_, *refusal));
+    }
+}
+
 std::vector<std::string> TPrintService::PrinterNames() {
     Step(TPrintStep::kChoosePrinter);
-    Arm();
     ipp_t* request = Cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                         Cups().cupsUser());
@@ -472,81 +678,131 @@ std::vector<std::string> TPrintService::PrinterNames() {
     return names;
 }
 
-std::string TPrintService::DefaultPrinter() {
+std::optional<TDestination> TPrintService::DefaultDestination() {
     Step(TPrintStep::kChoosePrinter);
-    Arm();
-    for (;;) {
-        cups_dest_t* dest = Cups().cupsGetNamedDest(http_, nullptr, nullptr);
-        if (dest) {
-            std::string queue = dest->name ? dest->name : "";
-            Cups().cupsFreeDests(1, dest);
-            return queue;  // the queue itself, whatever instance of it the user chose
-        }
+    cups_dest_t* dest = Cups().cupsGetNamedDest(http_, nullptr, nullptr);
+    CheckCancelled();
+    if (!dest) {
         // A connection that still works means the answer was "none" (no
         // default, or a default that names no destination).
-        if (!Cups().httpError(http_) && Cups().cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
-            return {};
+        if (Cups().httpError(http_) || Cups().cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+            RaiseSystemError(SystemCode(Cups().httpError(http_)));
         }
-        // libcups's reader gives up on an answer whose body is not there
-        // within our 20 ms turn, as a busy scheduler's often is not, and may
-        // leave the connection in the middle of it. The question changes
-        // nothing, so it is asked again on a fresh connection within the bound.
-        if (Expired()) {
-            RaiseConnectionError();
-        }
-        Pause();
-        Close();
-        if (const int code = Reach()) {
-            RaiseSystemError(code);
-        }
-        Open();
+        return std::nullopt;
     }
+    TDestination destination{dest->name ? dest->name : "", dest->instance ? dest->instance : "", {}};
+    for (int i = 0; i < dest->num_options; ++i) {
+        destination.options.emplace_back(dest->options[i].name, dest->options[i].value);
+    }
+    Cups().cupsFreeDests(1, dest);
+    return destination;
 }
 
-std::optional<TPageSettings> TPrintService::PageSettings(const std::string& printer) {
-    Step(TPrintStep::kChoosePrinter);
-    Arm();
-    TIpp response(
-        Exchange(PrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer,
-                                {"media-default", "media-col-default", "orientation-requested-default",
-                                 "printer-resolution-default", "copies-default"}),
-                 "/"));
+ipp_t* TPrintService::PrinterAttributes(const std::string& printer) {
+    TIpp response(Exchange(AttributesRequest(PrinterUri(printer)), "/"));
     if (status_ == IPP_STATUS_ERROR_NOT_FOUND) {
-        return std::nullopt;
+        return nullptr;
     }
     if (!response || Refused()) {
         RaiseConnectionError();
+    }
+    return response.release();
+}
+
+// The attributes of the IPP printer a queue forwards to, asked on a
+// connection of its own; null when it cannot be asked (the queue's own
+// attributes then stand).
+ipp_t* TPrintService::RemoteAttributes(const std::string& deviceUri) {
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (Cups().httpSeparateURI(HTTP_URI_CODING_ALL, deviceUri.c_str(), scheme, sizeof scheme, user,
+                               sizeof user, host, sizeof host, &port, resource,
+                               sizeof resource) < HTTP_URI_STATUS_OK ||
+        (std::strcmp(scheme, "ipp") != 0 && std::strcmp(scheme, "ipps") != 0)) {
+        return nullptr;
+    }
+    if (Reach(host, port) != 0) {
+        return nullptr;
+    }
+    http_t* own = http_;
+    struct TRestore {
+        TPrintService& service;
+        http_t* own;
+        ~TRestore() {
+            service.Close();
+            service.http_ = own;
+            std::lock_guard lock(service.socketMutex_);
+            service.socket_ = own ? Cups().httpGetFd(own) : -1;
+        }
+    } restore{*this, own};
+    try {
+        http_ = Open(host, port);
+    } catch (const EOSError&) {
+        http_ = nullptr;
+        return nullptr;
+    }
+    TIpp response(Exchange(AttributesRequest(deviceUri), resource));
+    CheckCancelled();
+    return response && !Refused() ? response.release() : nullptr;
+}
+
+std::optional<TPageSettings> TPrintService::PageSettings(const TDestination& destination) {
+    Step(TPrintStep::kChoosePrinter);
+    TIpp response(PrinterAttributes(destination.queue));
+    if (!response) {
+        return std::nullopt;
+    }
+    // A class prints on its members: the page is its first member's.
+    if (ipp_attribute_t* members = Cups().ippFindAttribute(response.get(), "member-names", IPP_TAG_NAME)) {
+        if (const char* first = Cups().ippGetString(members, 0, nullptr)) {
+            if (TIpp member{PrinterAttributes(first)}) {
+                response = std::move(member);
+            }
+        }
+    }
+    // A queue without paper of its own that forwards to an IPP printer
+    // prints on that printer's.
+    const char* deviceUri = StringIn(response.get(), "device-uri");
+    if (deviceUri && !Cups().ippFindAttribute(response.get(), "media-col-default", IPP_TAG_ZERO)) {
+        if (TIpp remote{RemoteAttributes(deviceUri)}) {
+            response = std::move(remote);
+        }
     }
     TPageSettings page;
     ReadMedia(response.get(), page);
     ReadOrientation(response.get(), page);
     ReadResolution(response.get(), page);
     page.copies = std::max(1, IntegerIn(response.get(), "copies-default", 1));
+    ApplyUserOptions(response.get(), destination, page);
     return page;
 }
 
-int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobName,
+int TPrintService::SubmitPdf(const TDestination& destination, const std::string& jobName,
                              const TPageSettings& page, const QByteArray& pdf) {
     ipp_t* request = Cups().ippNewRequest(IPP_OP_PRINT_JOB);
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                        PrinterUri(printer).c_str());
+                        PrinterUri(destination.queue).c_str());
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                         Cups().cupsUser());
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, jobName.c_str());
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                         CUPS_FORMAT_PDF);
-    AddJobOptions(request, page);
-    const std::string resource = "/printers/" + printer;
+    AddJobOptions(request, destination, page);
+    const std::string resource = "/printers/" + destination.queue;
+    struct TSendingPage {
+        bool& flag;
+        ~TSendingPage() { flag = false; }
+    } sending{sendingPage_ = true};
 
-    Arm();
     const bool posted = Post(request, resource);
     Cups().ippDelete(request);
     if (!posted) {
+        RaiseEarlyRefusal();
         RaiseJobError();
     }
     try {
         SendBody(pdf);
-        WaitUntilTaken();
+        WaitUntilUnread(0);
     } catch (...) {
         // The request is left unfinished: the scheduler makes no job of it.
         Close();
@@ -554,7 +810,6 @@ int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobN
     }
 
     Step(TPrintStep::kConfirmPage);
-    Arm();
     TIpp response(Answer());
     if (!response && !answered_) {
         RaiseUnconfirmed();
@@ -572,45 +827,43 @@ int TPrintService::SubmitPdf(const std::string& printer, const std::string& jobN
 
 void TPrintService::SendBody(const QByteArray& pdf) {
     for (qsizetype offset = 0; offset < pdf.size(); offset += kChunkBytes) {
-        RunWaitHandler();
-        Arm();
+        WaitUntilUnread(kInFlightBytes);
         const size_t length = size_t(std::min(kChunkBytes, pdf.size() - offset));
-        if (Cups().httpWrite2(http_, pdf.constData() + offset, length) < 0) {
+        if (Cups().httpWrite2(http_, pdf.constData() + offset, length) < 0 ||
+            Cups().httpFlushWrite(http_) < 0) {
+            RaiseEarlyRefusal();
             RaiseSystemError(SystemCode(Cups().httpError(http_)));
         }
         if (offset == 0) {
             Step(TPrintStep::kSendPage);
         }
     }
-    if (Cups().httpFlushWrite(http_) < 0) {
-        RaiseSystemError(SystemCode(Cups().httpError(http_)));
-    }
 }
 
-// Holds the request's end back until the scheduler has read everything
-// before it; it gives up when the scheduler takes nothing for the time bound.
-void TPrintService::WaitUntilTaken() {
+// Waits until the scheduler has taken all but `limit` bytes of what was
+// written; gives up when it takes nothing for the bound. Nothing wakes the
+// wait when the scheduler reads: the look comes soon after each read, and
+// further apart while the scheduler reads nothing.
+void TPrintService::WaitUntilUnread(int limit) {
     const int fd = Cups().httpGetFd(http_);
-    Arm();
-    // Nothing wakes the wait when the scheduler reads: the look comes soon after each read, and
-    // further apart while the scheduler reads nothing, up to the event loop's turn.
+    auto lastTaken = std::chrono::steady_clock::now();
     int restMs = 1;
-    for (int unread = Unread(fd); unread > 0;) {
-        pollfd watch{fd, POLLIN | POLLRDHUP, 0};
-        RunWaitHandler();
-        poll(&watch, 1, restMs);
-        restMs = std::min(restMs * 2, kPollMs);
-        if (watch.revents & (POLLERR | POLLHUP | POLLRDHUP)) {
+    for (int unread = Unread(fd); unread > limit;) {
+        short revents = 0;
+        Rest(fd, POLLIN | POLLRDHUP, restMs, &revents);
+        restMs = std::min(restMs * 2, kLookMs);
+        if (revents & (POLLIN | POLLERR | POLLHUP | POLLRDHUP)) {
+            RaiseEarlyRefusal();
+            if (revents & POLLIN) {
+                return;  // an early answer, read as the request's answer
+            }
             RaiseSystemError(ECONNRESET);
-        }
-        if (watch.revents & POLLIN) {
-            return;  // an early answer, read as the request's answer
         }
         const int now = Unread(fd);
         if (now < unread) {
-            Arm();
+            lastTaken = std::chrono::steady_clock::now();
             restMs = 1;
-        } else if (Expired()) {
+        } else if (std::chrono::steady_clock::now() - lastTaken >= kSilence) {
             RaiseSystemError(ETIMEDOUT);
         }
         unread = now;
@@ -621,7 +874,6 @@ void TPrintService::WaitUntilTaken() {
 // whose state cannot be read has been accepted, and is not reported failed.
 void TPrintService::ReadFate(int jobId) {
     Step(TPrintStep::kReadFate);
-    Arm();
     ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
@@ -632,7 +884,11 @@ void TPrintService::ReadFate(int jobId) {
     const char* wanted[] = {"job-state", "job-state-message", "job-state-reasons"};
     Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
                          wanted);
-    TIpp response(Exchange(request, "/"));
+    TIpp response;
+    try {
+        response.reset(Exchange(request, "/"));
+    } catch (const EOSError&) {
+    }
     if (!response || Refused()) {
         Close();
         return;

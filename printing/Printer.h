@@ -1,63 +1,75 @@
 #pragma once
-// The program's one print object. It chooses the system's default printer at
-// the first request that succeeds in doing so and keeps that printer and its
-// default page settings for the rest of the run; each job is one page.
+// The program's one print object. It chooses the user's default destination
+// at the first request that succeeds in doing so and keeps it, with its page
+// settings, for the rest of the run; each job is one page.
+//
+// A print runs on a thread of its own: the window thread only takes the
+// window's image and is told the outcome by a queued signal, so no wait for
+// the print service ever holds the windows.
 
+#include <QImage>
+#include <QObject>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "printing/PrintCanvas.h"
 #include "printing/PrintPageSettings.h"
 #include "printing/PrintService.h"
+#include "printing/PrintedSize.h"
 
-class TPrinter {
+class TPrinter : public QObject {
+    Q_OBJECT
+
 public:
+    // Runs on the window thread when a print has ended: with its error, or
+    // with none when the page was handed over.
+    using TEnded = std::function<void(std::exception_ptr error)>;
+
     // server: the print service to use; empty for the configured one.
     explicit TPrinter(std::string server = {});
-    ~TPrinter();
+    // Cuts a print under way short: its page has either gone whole or makes
+    // no job. Waits for the print's thread only a moment.
+    ~TPrinter() override;
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
 
-    // Opens a job: chooses the printer if none is chosen yet and opens the
-    // page's drawing surface. Raises EPrinter or EOSError and leaves no job
-    // open when it fails.
-    void BeginDoc();
-    // Closes the job and hands its page to the print service. The job is
-    // closed even when handing it over fails.
-    void EndDoc();
-    bool Printing() const { return printing_; }
-    // Runs as each stage of the print service's work begins (for tests).
-    void SetStepHandler(std::function<void(TPrintStep)> onStep) {
-        service_.SetStepHandler(std::move(onStep));
-    }
+    // Prints the image that getFormImage gives (taken here, on the calling
+    // thread) on one page, at its size for that density, from the top-left
+    // corner of the printable area. Returns at once; raises EPrinter
+    // "Printing in progress" while a print is under way.
+    void Print(const std::function<QImage()>& getFormImage, PixelDensity pixelsPerInch, TEnded onEnded);
+    // A print is under way.
+    bool Printing() const { return busy_; }
+    // Runs as each stage of the print service's work begins, on the print's
+    // thread (for tests). Set while no print is under way.
+    void SetStepHandler(std::function<void(TPrintStep)> onStep);
 
-    // The page's drawing surface; valid between BeginDoc and EndDoc.
-    TPrintCanvas& Canvas();
-    // Dots per inch across and down, and the printable area in dots.
-    QSize Resolution() const { return settings_.dotsPerInch; }
-    int PageWidth() const { return settings_.PrintableAreaDots().width(); }
-    int PageHeight() const { return settings_.PrintableAreaDots().height(); }
+    // The chosen destination and its page, while no print is under way.
+    QSize Resolution() const;
+    const std::string& PrinterName() const;
+    const TPageSettings& PageSettings() const;
 
-    const std::string& Title() const { return title_; }
-    // The chosen printer; empty until one is chosen.
-    const std::string& PrinterName() const { return printer_; }
-    const TPageSettings& PageSettings() const { return settings_; }
+signals:
+    // From the print's thread as it ends, queued to the window thread; the
+    // outcome waits in the shared work, where the print's thread left it.
+    void Ended();
+    // On the window thread, once a print's end has been told.
+    void Idle();
 
 private:
-    void ChooseDefaultPrinter();
-    void KeepWindowsAnswering();
+    struct TWork;
+    void OnEnded();
 
-    TPrintService service_;
-    std::optional<std::vector<std::string>> installed_;  // read once per run
-    std::string printer_;
-    TPageSettings settings_;
-    std::string title_;      // the document name: nothing in the program sets one
-    bool printing_ = false;  // the job is open
-    bool busy_ = false;      // a print is under way, from its first wait to its last
-    std::unique_ptr<TPrintCanvas> canvas_;
+    std::shared_ptr<TWork> work_;  // shared with the print's thread, which may outlive us at exit
+    std::thread thread_;
+    TEnded onEnded_;
+    bool busy_ = false;
 };
 
 // The program's print object, made at the first call.

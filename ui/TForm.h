@@ -50,7 +50,9 @@ public:
     // screen, in the device pixels of the window's screen (or of that ratio).
     QImage GetFormImage();
     QImage GetFormImage(qreal devicePixelRatio);
-    // Prints the client area on the default printer at its nominal size.
+    // Prints the client area on the default printer at its nominal size. The
+    // print runs on its own thread; a failure reaches the error report once
+    // it has ended.
     void Print();
 
     // Raises when an element names a handler that the window's class lacks.

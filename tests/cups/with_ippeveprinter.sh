@@ -96,6 +96,7 @@ lpadmin -p kovra_eve -E -v "ipp://localhost:$port/ipp/print" -m everywhere &&
 
 export KOVRA_EVE_QUEUE=kovra_eve
 export KOVRA_EVE_SPOOL="$eveDir/spool"
+export KOVRA_EVE_URI="ipp://localhost:$port/ipp/print"
 echo "with_ippeveprinter.sh: ippeveprinter on port $port" >&2
 "$@"
 exit $?

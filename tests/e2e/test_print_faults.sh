@@ -167,8 +167,8 @@ xdotool windowraise "$KOVRA_MAIN"
 sleep 0.5
 # shellcheck disable=SC2086
 click_at "$KOVRA_MAIN" $quitSphere
-# The print goes on to its end (here its time bound); the program then ends as Quit asks, and the
-# page's failure is not reported any more.
+# The print under way is cut short: the program ends as Quit asks, and the page that had not gone
+# whole makes no job.
 if kovra_wait_exit 20; then
     e2e_pass "Quit: the program ends $(($(e2e_now_ms) - CLICKED_MS)) ms after the click on Print"
     check_eq "Quit: exit code 0" 0 "$KOVRA_EXIT"

@@ -7,11 +7,14 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -23,18 +26,55 @@
 
 namespace print_test {
 
-// What a print of the window image the getter gives ends with: "printed", or
-// the message its error box shows.
-inline std::string PrintOutcome(TPrinter& printer, const std::function<QImage()>& getFormImage) {
+// How a print of the window image the getter gives ended, waited for in an
+// event loop of its own: its error, or none when it was printed. A print
+// refused at once ("Printing in progress") ends the same way.
+inline std::exception_ptr PrintEnding(TPrinter& printer, const std::function<QImage()>& getFormImage) {
+    std::optional<std::exception_ptr> ended;
+    QEventLoop loop;
     try {
-        PrintFormImage(printer, getFormImage, 96);
-    } catch (const Exception& error) {
-        return error.Message();
+        PrintFormImage(printer, getFormImage, 96, [&](std::exception_ptr error) {
+            ended = error;
+            loop.quit();
+        });
+    } catch (...) {
+        return std::current_exception();
     }
-    return "printed";
+    if (!ended) {
+        loop.exec();
+    }
+    return *ended;
+}
+
+// The message an error box shows for that ending, or "printed".
+inline std::string EndingText(std::exception_ptr error) {
+    if (!error) {
+        return "printed";
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+}
+
+// What a print ends with: "printed", or the message its error box shows.
+inline std::string PrintOutcome(TPrinter& printer, const std::function<QImage()>& getFormImage) {
+    return EndingText(PrintEnding(printer, getFormImage));
 }
 inline std::string PrintOutcome(TPrinter& printer, const QImage& image) {
-    return PrintOutcome(printer, [&] { return image; });
+    return PrintOutcome(printer, [image] { return image; });
+}
+
+// Waits in an event loop until the program's own print object has ended the
+// print under way, if any: its end has then been reported.
+inline void AwaitProgramPrint() {
+    if (!Printer()->Printing()) {
+        return;
+    }
+    QEventLoop loop;
+    QObject::connect(Printer(), &TPrinter::Idle, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 inline void EnsureApplication() {

@@ -30,7 +30,7 @@ const char* const kServiceVariables[] = {
     "CUPS_SERVER",     "CUPS_SERVERROOT",         "HOME",
     "KOVRA_CUPS_DIR",  "KOVRA_CUPS_PPD",          "KOVRA_CUPS_OUT",
     "KOVRA_CUPSD",     "KOVRA_CUPSD_PID",         "KOVRA_EVE_QUEUE",
-    "KOVRA_EVE_SPOOL", "DBUS_SYSTEM_BUS_ADDRESS",
+    "KOVRA_EVE_SPOOL", "KOVRA_EVE_URI",           "DBUS_SYSTEM_BUS_ADDRESS",
 };
 
 using TVariables = std::vector<std::pair<std::string, std::string>>;

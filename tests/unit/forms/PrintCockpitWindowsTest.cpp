@@ -39,6 +39,7 @@ void ClickPrint(TForm& form) {
     const QPoint middle = form.FindControl("SpeedButton1")->BoundsRect().center();
     Press(&form, middle);
     Release(&form, middle);
+    AwaitProgramPrint();
 }
 
 // The file-backed colour queue both cockpit tests print to, made the scheduler's default.

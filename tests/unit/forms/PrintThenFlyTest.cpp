@@ -58,6 +58,7 @@ TEST(PrintThenFly, TheSimulatorStartsWithDefaultSignalsAfterAPrint) {
     const QPoint middle = five.FindControl("SpeedButton1")->BoundsRect().center();
     Press(&five, middle);
     Release(&five, middle);
+    AwaitProgramPrint();
     ASSERT_TRUE(host.errors.empty()) << host.errors.front();
 
     shelltest::TempFolder root;

@@ -539,16 +539,15 @@ TEST_F(PrintCupsTest, SecondPrintWhileOneIsUnderWayFailsAndTheFirstCompletes) {
     std::vector<std::string> nested;
     auto printAgain = [&] { nested.push_back(PrintOutcome(printer, image_)); };
 
-    // Once from inside the job's own work, once from a window message that is
-    // handled while the job runs.
+    // Once from inside the window's drawing of its image, once from a window
+    // message that is handled while the job runs.
     QTimer::singleShot(0, printAgain);
-    PrintFormImage(
-        printer,
-        [&] {
-            printAgain();
-            return image_;
-        },
-        96);
+    EXPECT_EQ(PrintOutcome(printer,
+                           [&] {
+                               printAgain();
+                               return image_;
+                           }),
+              "printed");
 
     ASSERT_EQ(nested.size(), 2u);
     EXPECT_EQ(nested[0], "Printing in progress");

@@ -186,4 +186,28 @@ const TPaper kPapers[] = {
 INSTANTIATE_TEST_SUITE_P(Papers, PrintDriverlessTest, ::testing::ValuesIn(kPapers),
                          [](const ::testing::TestParamInfo<TPaper>& info) { return info.param.name; });
 
+// A raw queue that forwards to the driverless printer has no paper of its
+// own: the page is laid out on the printer's default paper, inside its
+// margins, at its resolution (Letter, 635 hundredths of a millimetre all
+// round, 300 dots per inch), not on a guess.
+TEST(PrintForwardingQueue, PageIsTheForwardedToPrintersPage) {
+    ASSERT_TRUE(UsePrintService(TTestPrintService::kDriverless));
+    EnsureApplication();
+    const TCommandResult made =
+        Shell("lpadmin -p kovra_forward -E -v " + Env("KOVRA_EVE_URI") + " && lpadmin -d kovra_forward");
+    ASSERT_EQ(made.status, 0) << made.output;
+    TPrinter printer;
+    const std::string outcome = PrintOutcome(printer, SyntheticFormImage(64, 48));
+    Shell("cancel -a -x kovra_forward; lpadmin -x kovra_forward; lpadmin -d " + Env("KOVRA_EVE_QUEUE"));
+    ASSERT_EQ(printer.PrinterName(), "kovra_forward") << outcome;
+    const TPageSettings& page = printer.PageSettings();
+    EXPECT_NEAR(page.paperPoints.width(), 612, 0.1);
+    EXPECT_NEAR(page.paperPoints.height(), 792, 0.1);
+    for (double margin : {page.marginsPoints.left(), page.marginsPoints.top(), page.marginsPoints.right(),
+                          page.marginsPoints.bottom()}) {
+        EXPECT_NEAR(margin, 18.0, 0.01);
+    }
+    EXPECT_EQ(page.dotsPerInch, QSize(300, 300));
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // no scheduler is needed.
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -47,9 +49,12 @@ private:
 };
 
 std::string PrintError(TPrinter& printer) {
+    const std::exception_ptr ending = PrintEnding(printer, [] { return SyntheticFormImage(64, 48); });
+    if (!ending) {
+        return "printed";
+    }
     try {
-        PrintFormImage(
-            printer, [] { return SyntheticFormImage(64, 48); }, 96);
+        std::rethrow_exception(ending);
     } catch (const EOSError& error) {
         return "EOSError: " + error.Message();
     } catch (const Exception& error) {
@@ -102,6 +107,66 @@ TEST_F(PrintServiceFailureTest, SilentSchedulerTimesOutInsteadOfHanging) {
     // listing would take), not a speed measurement.
     EXPECT_LT(waited, std::chrono::seconds(20));
     EXPECT_FALSE(printer.Printing());
+}
+
+// A TCP port on loopback that is free (refused) or that listens without
+// ever answering (silent).
+int LoopbackPort(int family, bool listening, int* keep) {
+    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (family == AF_INET6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = in6addr_loopback;
+        length = sizeof *v6;
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof *v4;
+    }
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || (listening && listen(fd, 8) != 0) ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return 0;
+    }
+    const int port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    if (listening) {
+        *keep = fd;
+    } else {
+        close(fd);  // bound a moment ago, so nothing else listens there now
+    }
+    return port;
+}
+
+// A print service named by host: one that does not exist, a port where no
+// scheduler answers, and an IPv6 address in brackets as lpstat takes it
+// (there a listener that never answers: the bound, not "no route").
+TEST_F(PrintServiceFailureTest, ServiceByHostThatCannotBeReachedSaysWhy) {
+    int silent = -1;
+    const int refusedPort = LoopbackPort(AF_INET, false, nullptr);
+    const int silentPort = LoopbackPort(AF_INET6, true, &silent);
+    if (!refusedPort || !silentPort) {
+        GTEST_SKIP() << "no loopback ports here";
+    }
+    struct TCase {
+        std::string server;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"kovra-no-such-host.invalid", "EOSError: System Error.  Code: 113.\nNo route to host"},
+        {"127.0.0.1:" + std::to_string(refusedPort),
+         "EOSError: System Error.  Code: 111.\nConnection refused"},
+        {"[::1]:" + std::to_string(silentPort), "EOSError: System Error.  Code: 110.\nConnection timed out"},
+    };
+    for (const TCase& c : cases) {
+        TPrinter printer(c.server);
+        EXPECT_EQ(PrintError(printer), c.expected) << c.server;
+        EXPECT_FALSE(printer.Printing());
+    }
+    close(silent);
 }
 
 }  // namespace
