@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/CaseName.h"
+
 namespace {
 
 struct SplitCase {
@@ -35,6 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Backslashes are literal unless they precede a quote.
         SplitCase{"a\\b\\\\c\\", {"a\\b\\\\c\\"}}, SplitCase{"\\\"a", {"\"a"}},
         SplitCase{"\\\\\"a b\"", {"\\a b"}}, SplitCase{"\\\\\\\"a b", {"\\\"a", "b"}},
-        SplitCase{"\"c:\\dir\\\\\" next", {"c:\\dir\\", "next"}}, SplitCase{"\"a\\\"b\"", {"a\"b"}}));
+        SplitCase{"\"c:\\dir\\\\\" next", {"c:\\dir\\", "next"}}, SplitCase{"\"a\\\"b\"", {"a\"b"}}),
+    [](const testing::TestParamInfo<SplitCase>& info) {
+        return casename::CaseName({info.param.text}, info.index);
+    });
 
 }  // namespace

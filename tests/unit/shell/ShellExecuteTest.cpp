@@ -1,5 +1,6 @@
 #include "shell/ShellExecute.h"
 
+#include "tests/unit/CaseName.h"
 #include "tests/unit/ShellTestSupport.h"
 
 #include <QAbstractButton>
@@ -262,7 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"$(touch {root}/pwned) `touch {root}/pwned2` | tee {root}/out && \"$HOME\" *",
                      "C:\\Kovra",
                      {"$(touch", "{root}/pwned)", "`touch", "{root}/pwned2`", "|", "tee", "{root}/out", "&&",
-                      "$HOME", "*"}}));
+                      "$HOME", "*"}}),
+    [](const testing::TestParamInfo<ArgumentCase>& info) {
+        return casename::CaseName({info.param.parameters}, info.index);
+    });
 
 TEST_F(ShellLaunchTest, WindowsProgramRunsThroughWineFromPath) {
     shelltest::MakeFile(kovra_ + "/Game.exe", std::string("MZ\x90\0\x03\0", 6), 0644);

@@ -1,5 +1,6 @@
 #include "shell/ShellWinePath.h"
 
+#include "tests/unit/CaseName.h"
 #include "tests/unit/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,10 @@ struct MapCase {
     const char* expected;  // relative to root; for NotFound the best-effort path
 };
 
+std::string MapCaseName(const testing::TestParamInfo<MapCase>& info) {
+    return casename::CaseName({info.param.directory, info.param.file ? info.param.file : ""}, info.index);
+}
+
 class ShellMapTableTest : public ShellWinePathTest, public testing::WithParamInterface<MapCase> {};
 
 TEST_P(ShellMapTableTest, MapsIntoThePrefix) {
@@ -94,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"", nullptr, PathError::Empty, 0, nullptr},
         MapCase{"\\\\server\\share", nullptr, PathError::Unsupported, 0, nullptr},
         MapCase{"\\\\?\\C:\\Kovra", nullptr, PathError::Unsupported, 0, nullptr},
-        MapCase{"E:\\", nullptr, PathError::NoSuchDrive, ENOENT, nullptr}));
+        MapCase{"E:\\", nullptr, PathError::NoSuchDrive, ENOENT, nullptr}),
+    MapCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ShellMapTableTest,
@@ -114,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"C:\\Kovra", "..\\..\\x", PathError::OutsideDrive, 0, nullptr},
         MapCase{"{root}/posix", "../posix/tool", PathError::OutsideDrive, 0, nullptr},
         MapCase{"C:\\Kovra", "", PathError::Empty, 0, nullptr},
-        MapCase{"Kovra", "fly.exe", PathError::NotAbsolute, 0, nullptr}));
+        MapCase{"Kovra", "fly.exe", PathError::NotAbsolute, 0, nullptr}),
+    MapCaseName);
 
 TEST_F(ShellWinePathTest, ExactCaseWinsOverAnotherSpelling) {
     shelltest::MakeFolder(Under("prefix/drive_c/KOVRA"));
