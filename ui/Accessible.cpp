@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <unordered_map>
@@ -15,10 +16,21 @@ namespace {
 // The action's name as the bus's clients look for it.
 const QString kPress = QStringLiteral("press");
 
-// Where a box of `surface`'s client area lies on the screen.
+// Where a box of `surface`'s client area lies on the screen, in the screen's device pixels: Qt's
+// bridge passes boxes on as they are, and the design's edges land on the device pixels its hot spots
+// answer on, each rounded from the window's corner.
 QRect ScreenBox(const TWinControl& surface, const QRect& clientBox) {
-    const QRect box = clientBox.translated(surface.ClientRect().topLeft());
-    return QRect(surface.mapToGlobal(box.topLeft()), box.size());
+    const QWidget* window = surface.window();
+    const qreal ratio = surface.devicePixelRatioF();
+    const QScreen* screen = window->screen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const QPointF corner = QPointF(window->mapToGlobal(QPoint(0, 0)) - origin) * ratio;
+    const QPoint deviceCorner = origin + QPoint(qRound(corner.x()), qRound(corner.y()));
+    const QRect box =
+        clientBox.translated(surface.ClientRect().topLeft() + surface.mapTo(window, QPoint(0, 0)));
+    const QPoint topLeft(qRound(box.left() * ratio), qRound(box.top() * ratio));
+    const QPoint end(qRound((box.right() + 1) * ratio), qRound((box.bottom() + 1) * ratio));
+    return QRect(deviceCorner + topLeft, deviceCorner + end - QPoint(1, 1));
 }
 
 // An element without a surface of its own: it lives as long as the surface that holds it.
@@ -117,6 +129,10 @@ public:
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && !surface_->isWindow()) return surface_->AccessibleName();
         return QAccessibleWidget::text(t);
+    }
+    QRect rect() const override {
+        const QRect own(-surface_->ClientRect().topLeft(), surface_->size());
+        return ScreenBox(*surface_, own);
     }
     int childCount() const override { return int(Children().size()); }
     QAccessibleInterface* child(int index) const override {
