@@ -2,9 +2,13 @@
 
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QFontMetrics>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -16,21 +20,31 @@ namespace {
 // The action's name as the bus's clients look for it.
 const QString kPress = QStringLiteral("press");
 
-// Where a box of `surface`'s client area lies on the screen, in the screen's device pixels: Qt's
-// bridge passes boxes on as they are, and the design's edges land on the device pixels its hot spots
-// answer on, each rounded from the window's corner.
-QRect ScreenBox(const TWinControl& surface, const QRect& clientBox) {
-    const QWidget* window = surface.window();
-    const qreal ratio = surface.devicePixelRatioF();
+// Where a box of `widget` lies on the screen, in the screen's device pixels: Qt's bridge passes boxes
+// on as they are, and the design's edges land on the device pixels its hot spots answer on, each
+// rounded from the window's corner.
+QRect DeviceBox(const QWidget& widget, const QRect& box) {
+    const QWidget* window = widget.window();
+    const qreal ratio = widget.devicePixelRatioF();
     const QScreen* screen = window->screen();
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
     const QPointF corner = QPointF(window->mapToGlobal(QPoint(0, 0)) - origin) * ratio;
     const QPoint deviceCorner = origin + QPoint(qRound(corner.x()), qRound(corner.y()));
-    const QRect box =
-        clientBox.translated(surface.ClientRect().topLeft() + surface.mapTo(window, QPoint(0, 0)));
-    const QPoint topLeft(qRound(box.left() * ratio), qRound(box.top() * ratio));
-    const QPoint end(qRound((box.right() + 1) * ratio), qRound((box.bottom() + 1) * ratio));
+    const QRect inWindow = box.translated(widget.mapTo(window, QPoint(0, 0)));
+    const QPoint topLeft(qRound(inWindow.left() * ratio), qRound(inWindow.top() * ratio));
+    const QPoint end(qRound((inWindow.right() + 1) * ratio), qRound((inWindow.bottom() + 1) * ratio));
     return QRect(deviceCorner + topLeft, deviceCorner + end - QPoint(1, 1));
+}
+
+// The point of `widget` under a point of the screen in device pixels.
+QPoint WidgetPoint(const QWidget& widget, QPoint device) {
+    const QRect corner = DeviceBox(widget, QRect(0, 0, 1, 1));
+    const QPointF logical = QPointF(device - corner.topLeft()) / widget.devicePixelRatioF();
+    return logical.toPoint();
+}
+
+QRect ScreenBox(const TWinControl& surface, const QRect& clientBox) {
+    return DeviceBox(surface, clientBox.translated(surface.ClientRect().topLeft()));
 }
 
 // An element without a surface of its own: it lives as long as the surface that holds it.
@@ -189,9 +203,98 @@ private:
     mutable std::unordered_map<TControl*, QAccessible::Id> elements_;
 };
 
+// A text box's editor: its text, caret and selection, with its boxes in device pixels as every other
+// box here.
+class TextBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TextBoxAccessible(QTextEdit* editor)
+        : QAccessibleWidget(editor, QAccessible::EditableText), editor_(editor) {}
+
+    QRect rect() const override { return DeviceBox(*editor_, editor_->rect()); }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = editor_->isReadOnly();
+        state.editable = !editor_->isReadOnly();
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? editor_->toPlainText() : QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        const QTextCursor cursor = editor_->textCursor();
+        *start = *end = 0;
+        if (index != 0 || !cursor.hasSelection()) return;
+        *start = cursor.selectionStart();
+        *end = cursor.selectionEnd();
+    }
+    int selectionCount() const override { return editor_->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index != 0) return;
+        QTextCursor cursor = editor_->textCursor();
+        cursor.clearSelection();
+        editor_->setTextCursor(cursor);
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index != 0) return;
+        QTextCursor cursor = editor_->textCursor();
+        cursor.setPosition(Clamped(start));
+        cursor.setPosition(Clamped(end), QTextCursor::KeepAnchor);
+        editor_->setTextCursor(cursor);
+    }
+    int cursorPosition() const override { return editor_->textCursor().position(); }
+    void setCursorPosition(int position) override {
+        QTextCursor cursor = editor_->textCursor();
+        cursor.setPosition(Clamped(position));
+        editor_->setTextCursor(cursor);
+    }
+    QString text(int start, int end) const override { return editor_->toPlainText().mid(start, end - start); }
+    int characterCount() const override { return int(editor_->toPlainText().size()); }
+    QRect characterRect(int offset) const override {
+        QTextCursor cursor(editor_->document());
+        cursor.setPosition(Clamped(offset));
+        QRect box = editor_->cursorRect(cursor);
+        const QString text = editor_->toPlainText();
+        if (offset < text.size())
+            box.setWidth(QFontMetrics(editor_->font()).horizontalAdvance(text.at(offset)));
+        return DeviceBox(*editor_->viewport(), box);
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint at = WidgetPoint(*editor_->viewport(), point);
+        if (!editor_->viewport()->rect().contains(at)) return -1;
+        return editor_->cursorForPosition(at).position();
+    }
+    void scrollToSubstring(int, int end) override {
+        QTextCursor cursor(editor_->document());
+        cursor.setPosition(Clamped(end));
+        editor_->setTextCursor(cursor);
+        editor_->ensureCursorVisible();
+    }
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    int Clamped(int position) const { return std::clamp(position, 0, characterCount()); }
+
+    QTextEdit* editor_;
+};
+
 QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
-    auto* surface = dynamic_cast<TWinControl*>(object);
-    return surface ? new SurfaceAccessible(surface) : nullptr;
+    if (auto* surface = dynamic_cast<TWinControl*>(object)) return new SurfaceAccessible(surface);
+    // The editor inside one of our text boxes.
+    auto* editor = qobject_cast<QTextEdit*>(object);
+    if (editor && dynamic_cast<TWinControl*>(editor->parent())) return new TextBoxAccessible(editor);
+    return nullptr;
 }
 
 }  // namespace

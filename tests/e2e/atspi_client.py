@@ -9,6 +9,9 @@ registry as a screen reader does, and prints or presses what it finds.
                                        presses the push button NAME in the showing window WINDOW, TIMES
                                        times in a row (once unless told)
   atspi_client.py focus WINDOW         the innermost focusable, focused object's "ROLE|NAME" in WINDOW
+  atspi_client.py caret WINDOW         the focused text's "CARET|SELECTIONS|SELECTED TEXT"
+  atspi_client.py select WINDOW START END
+                                       selects START to END of the focused text through the bus
 Exit status 2 when the program is not on the bus or the window or button is not there.
 """
 import sys
@@ -127,6 +130,17 @@ def main(argv):
     elif argv[1:2] == ["focus"] and len(argv) == 3:
         acc = focused(window_named(argv[2]))
         print(f"{acc.getRoleName()}|{acc.name}" if acc else "")
+    elif argv[1:2] == ["caret"] and len(argv) == 3:
+        text = focused(window_named(argv[2])).queryText()
+        selected = ""
+        if text.getNSelections() > 0:
+            start, end = text.getSelection(0)
+            selected = text.getText(start, end)
+        print(f"{text.caretOffset}|{text.getNSelections()}|{selected}")
+    elif argv[1:2] == ["select"] and len(argv) == 5:
+        text = focused(window_named(argv[2])).queryText()
+        if not text.addSelection(int(argv[3]), int(argv[4])):
+            sys.exit(2)
     else:
         print(__doc__, file=sys.stderr)
         sys.exit(2)

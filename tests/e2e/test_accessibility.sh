@@ -71,10 +71,6 @@ scaled() {
         }'
 }
 
-# Qt's own text object inside a text box reports its box in Qt's logical pixels, which are the device's
-# only at 1: its rows are compared there alone.
-own_rows() { if [[ $factor == 1 ]]; then cat; else grep -v '^2|text|' || true; fi; }
-
 # near A B: two "X Y" places within a device pixel of each other. Qt keeps a window's place in its
 # logical pixels, which at 2 halve an odd device position: the corner on the bus may be a pixel off.
 near() {
@@ -86,9 +82,9 @@ near() {
 
 check_window() {  # TITLE, with the design's rows on standard input
     local expected actual corner
-    expected=$(scaled | own_rows)
+    expected=$(scaled)
     window_tree "$1" >"$E2E_TMP/window.tree"
-    actual=$(tail -n +2 "$E2E_TMP/window.tree" | own_rows)
+    actual=$(tail -n +2 "$E2E_TMP/window.tree")
     corner=$(head -n1 "$E2E_TMP/window.tree")
     check_eq "\"$1\" at $factor: roles, names, boxes and actions in painting order" "$expected" "$actual"
     check "\"$1\" at $factor: its box on the bus lies where the X server has it ($corner)" \
@@ -165,6 +161,11 @@ check_eq "the first text box reads its line" \
     "Do not be concerned about relative sizes - both the jetpack and the kovrajet are fully competitive and equally potent!" \
     "$(text_of Fly text '')"
 check_eq "the Fly window's focus is in the first text box" "text|" "$("${client[@]}" focus Fly)"
+check_eq "the focused text box's caret waits at the start, nothing selected" "0|0|" \
+    "$("${client[@]}" caret Fly)"
+"${client[@]}" select Fly 7 25
+check_eq "a selection made through the bus is the text box's, caret at its end" "25|1|be concerned about" \
+    "$("${client[@]}" caret Fly)"
 check_eq "the three text boxes are read-only and multi-line" 3 \
     "$(tree | awk -F'|' '$2 == "text" && $6 ~ /read-only/ && $6 ~ /multi-line/' | wc -l)"
 
