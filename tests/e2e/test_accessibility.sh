@@ -4,8 +4,8 @@
 # (atspi_client.py) that walks every window it shows (roles, names, boxes against the design's at the
 # desktop's density, the texts) and presses its buttons: the main menu to the briefing, the controls
 # sheet and the Fly window, both cockpit diagrams and a print of each to a private scheduler, then a
-# launch of a stand-in simulator, pressed twice, that starts once and ends the program. Then at 200 %
-# the boxes again, in device pixels, and Quit.
+# launch of a stand-in simulator, pressed twice, that starts once and ends the program. Then at 150 %
+# and 200 % the boxes again, in device pixels, and Quit.
 # screen: 2100x1600x24
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -72,7 +72,7 @@ scaled() {
 }
 
 # near A B: two "X Y" places within a device pixel of each other. Qt keeps a window's place in its
-# logical pixels, which at 2 halve an odd device position: the corner on the bus may be a pixel off.
+# logical pixels, which above 1 can fall between device pixels: the corner on the bus may be a pixel off.
 near() {
     local ax ay bx by
     read -r ax ay <<<"$1"
@@ -198,16 +198,17 @@ check_eq "one start of the stand-in" 1 "$(find "$runs" -type f | wc -l)"
 check_eq "with the Jetpack's arguments" "-pJETPACK -kc3" "$(cat "$runs"/* 2>/dev/null | paste -sd ' ')"
 
 # ---------------------------------------------------------------------------------------------------
-e2e_section "at 200 %: the boxes in device pixels, and Quit"
-factor=2
-echo "Xft.dpi: 192" | xrdb -merge
-kovra_start
-e2e_poll "$E2E_WAIT_SECONDS" on_bus || e2e_die "kovra is not on the accessibility bus"
-main_rows | check_window kovra
-press_and_wait kovra Fly Fly
-fly_rows | check_window Fly
-press kovra Quit
-check "Quit ends the program" kovra_wait_exit
-check_eq "the program's exit code after Quit" 0 "${KOVRA_EXIT:-}"
+e2e_section "at 150 % and 200 %: the boxes in device pixels, and Quit"
+for factor in 1.5 2; do
+    echo "Xft.dpi: $(e2e_density_dpi "$factor")" | xrdb -merge
+    kovra_start
+    e2e_poll "$E2E_WAIT_SECONDS" on_bus || e2e_die "kovra is not on the accessibility bus"
+    main_rows | check_window kovra
+    press_and_wait kovra Fly Fly
+    fly_rows | check_window Fly
+    press kovra Quit
+    check "Quit at $factor ends the program" kovra_wait_exit
+    check_eq "the program's exit code after Quit at $factor" 0 "${KOVRA_EXIT:-}"
+done
 
 e2e_finish
