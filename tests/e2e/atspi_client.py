@@ -12,6 +12,8 @@ registry as a screen reader does, and prints or presses what it finds.
   atspi_client.py caret WINDOW         the focused text's "CARET|SELECTIONS|SELECTED TEXT"
   atspi_client.py select WINDOW START END
                                        selects START to END of the focused text through the bus
+  atspi_client.py listen               prints "ready", then each window:activate and
+                                       object:state-changed:focused as "TYPE|ROLE|NAME|DETAIL1", until ended
 Exit status 2 when the program is not on the bus or the window or button is not there.
 """
 import sys
@@ -119,6 +121,16 @@ def focused(acc):
     return acc if state.contains(pyatspi.STATE_FOCUSED) and state.contains(pyatspi.STATE_FOCUSABLE) else None
 
 
+def listen():
+    def heard(event):
+        source = event.source
+        print(f"{event.type}|{source.getRoleName()}|{source.name}|{event.detail1}", flush=True)
+
+    pyatspi.Registry.registerEventListener(heard, "window:activate", "object:state-changed:focused")
+    print("ready", flush=True)
+    pyatspi.Registry.start()
+
+
 def main(argv):
     if argv[1:2] == ["tree"]:
         out = []
@@ -130,6 +142,8 @@ def main(argv):
     elif argv[1:2] == ["focus"] and len(argv) == 3:
         acc = focused(window_named(argv[2]))
         print(f"{acc.getRoleName()}|{acc.name}" if acc else "")
+    elif argv[1:2] == ["listen"]:
+        listen()
     elif argv[1:2] == ["caret"] and len(argv) == 3:
         text = focused(window_named(argv[2])).queryText()
         selected = ""

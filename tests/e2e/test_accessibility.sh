@@ -155,7 +155,19 @@ check "the sheet ends with the way out of the simulator" grep -q '\\nExit:  Alt+
 
 # ---------------------------------------------------------------------------------------------------
 e2e_section "the Fly window, its texts and the focused text box"
+events="$E2E_TMP/events"
+"${client[@]}" listen >"$events" 2>"$E2E_TMP/listen.log" &
+listener=$!
+echo "$listener" >>"$E2E_TMP/pids"
+listening() { grep -qx ready "$events"; }
+require "the listener is on the bus" e2e_poll "$E2E_WAIT_SECONDS" listening
 press_and_wait kovra Fly Fly
+heard() { grep -qxF "$1" "$events"; }
+check "the Fly window opened by a press is announced active" \
+    e2e_poll "$E2E_WAIT_SECONDS" heard "window:activate|frame|Fly|0"
+check "its first text box is announced focused" \
+    e2e_poll "$E2E_WAIT_SECONDS" heard "object:state-changed:focused|text||1"
+e2e_stop_pid "$listener"
 fly_rows | check_window Fly
 check_eq "the first text box reads its line" \
     "Do not be concerned about relative sizes - both the jetpack and the kovrajet are fully competitive and equally potent!" \
