@@ -1,8 +1,8 @@
 #include "ui/Accessible.h"
 
 #include <QAccessibleWidget>
-#include <QPointer>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextEdit>
