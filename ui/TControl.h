@@ -4,9 +4,9 @@
 
 #include <QAccessible>
 #include <QPainter>
-#include <QString>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <functional>
 #include <string>
 
