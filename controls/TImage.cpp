@@ -1,5 +1,7 @@
 #include "controls/TImage.h"
 
+#include "graphics/PictureTexts.h"
+
 namespace {
 std::unique_ptr<TGraphic> PictureOf(const ElementDesc& desc) {
     return desc.Picture ? LoadPicture(*desc.Picture) : nullptr;
@@ -9,7 +11,17 @@ std::unique_ptr<TGraphic> PictureOf(const ElementDesc& desc) {
 TImage::TImage(const ElementDesc& desc, TWinControl* parent) : TImage(desc, parent, PictureOf(desc)) {}
 
 TImage::TImage(const ElementDesc& desc, TWinControl* parent, std::unique_ptr<TGraphic> picture)
-    : TControl(desc, parent), picture_(std::move(picture)), center_(desc.Center) {}
+    : TControl(desc, parent),
+      resource_(desc.Picture ? desc.Picture->Resource : std::string_view()),
+      picture_(std::move(picture)),
+      center_(desc.Center) {}
+
+QAccessible::Role TImage::AccessibleRole() const {
+    if (!OnClickName().empty()) return QAccessible::Button;
+    return picture_ ? QAccessible::Graphic : QAccessible::NoRole;
+}
+
+QString TImage::AccessibleText() const { return picture_text::TextOfPicture(resource_); }
 
 QRect TImage::DestRect() const {
     if (!picture_) return QRect();

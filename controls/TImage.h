@@ -5,6 +5,7 @@
 // invisible hot spot that still receives presses over its whole box.
 
 #include <memory>
+#include <string_view>
 
 #include "graphics/Picture.h"
 #include "ui/TControl.h"
@@ -26,7 +27,12 @@ public:
     QRect PaintedRect() const override { return CoveredRect(); }
     void Paint(QPainter& painter) override;
 
+    // A picture is an image, a hot spot a button; a picture of text tells its words.
+    QAccessible::Role AccessibleRole() const override;
+    QString AccessibleText() const override;
+
 private:
+    std::string_view resource_;
     std::unique_ptr<TGraphic> picture_;
     bool center_;
 };

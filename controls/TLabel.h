@@ -25,6 +25,10 @@ public:
     const QStringList& DisplayLines() const { return lines_; }
 
     bool Opaque() const override { return true; }
+    // A label named and read by its caption.
+    QAccessible::Role AccessibleRole() const override { return QAccessible::StaticText; }
+    QString AccessibleName() const override { return QString::fromStdString(caption_).trimmed(); }
+    QString AccessibleText() const override { return AccessibleName(); }
     void Paint(QPainter& painter) override;
     // Sizes the box to the caption once the window is built and scaled.
     void Loaded() override { AdjustBounds(); }

@@ -27,6 +27,9 @@ public:
     QPoint CaptionOrigin() const;
 
     void Paint(QPainter& painter) override;
+    // A button named by its caption.
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Button; }
+    QString AccessibleName() const override { return QString::fromStdString(caption_); }
 
     void MouseDown(Qt::MouseButton button, QPoint at, bool doubleClick) override;
     void MouseMove(QPoint at) override;

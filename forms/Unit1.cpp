@@ -3,6 +3,7 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
+#include "graphics/PictureTexts.h"
 #include "ui/Application.h"
 
 TForm1* Form1 = nullptr;
@@ -26,13 +27,13 @@ const FormDescription& TForm1::Description() {
              .Picture = PictureRef{PictureFormat::TJPEGImage, ":/assets/main_menu.jpg"}},
             // Hot spots: no picture, so the menu picture shows through them.
             {.Kind = ElementKind::TImage, .Name = "Image2", .Left = 408, .Top = 192, .Width = 105, .Height = 105,
-             .OnClick = "Image2Click"},
+             .OnClick = "Image2Click", .Hint = picture_text::kIntroSphere},
             {.Kind = ElementKind::TImage, .Name = "Image3", .Left = 760, .Top = 432, .Width = 113, .Height = 105,
-             .OnClick = "Image3Click"},
+             .OnClick = "Image3Click", .Hint = picture_text::kQuitSphere},
             {.Kind = ElementKind::TImage, .Name = "Image4", .Left = 616, .Top = 216, .Width = 169, .Height = 145,
-             .OnClick = "Image4Click"},
+             .OnClick = "Image4Click", .Hint = picture_text::kControlsSphere},
             {.Kind = ElementKind::TImage, .Name = "Image5", .Left = 448, .Top = 392, .Width = 193, .Height = 169,
-             .OnClick = "Image5Click"},
+             .OnClick = "Image5Click", .Hint = picture_text::kFlySphere},
         },
     };
     return desc;

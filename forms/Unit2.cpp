@@ -17,6 +17,7 @@ const FormDescription& TForm2::Description() {
         .Elements = {
             {.Kind = ElementKind::TImage, .Name = "Image1", .Left = 0, .Top = 0, .Width = 1024, .Height = 753,
              .Align = alClient,
+             .Hint = "Scenario briefing",
              .Picture = PictureRef{PictureFormat::TJPEGImage, ":/assets/scenario.jpg"}},
         },
     };

@@ -16,6 +16,7 @@ const FormDescription& TForm3::Description() {
         .Anchors = 0, .PixelsPerInch = 96, .TextHeight = 13, .OldCreateOrder = false,
         .Elements = {
             {.Kind = ElementKind::TImage, .Name = "Image1", .Left = 12, .Top = 47, .Width = 1000, .Height = 660,
+             .Hint = "Controls sheet",
              .Picture = PictureRef{PictureFormat::TJPEGImage, ":/assets/controls.jpg"}},
         },
     };

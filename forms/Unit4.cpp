@@ -49,6 +49,7 @@ const FormDescription& TForm4::Description() {
              .Elements = {
                  {.Kind = ElementKind::TImage, .Name = "Image1", .Left = 4, .Top = 4, .Width = 429, .Height = 198,
                   .Align = alClient,
+                  .Hint = "Jetpack",
                   .Picture = PictureRef{PictureFormat::TBitmap, ":/assets/jetpack_craft.bmp"}},
              }},
             {.Kind = ElementKind::TPanel, .Name = "Panel2", .Left = 40, .Top = 112, .Width = 441, .Height = 210,
@@ -57,6 +58,7 @@ const FormDescription& TForm4::Description() {
              .Elements = {
                  {.Kind = ElementKind::TImage, .Name = "Image2", .Left = 4, .Top = 4, .Width = 433, .Height = 202,
                   .Align = alClient,
+                  .Hint = "Kovrajet",
                   .Picture = PictureRef{PictureFormat::TBitmap, ":/assets/kovrajet_craft.bmp"}},
              }},
             {.Kind = ElementKind::TMemo, .Name = "Memo1", .Left = 56, .Top = 31, .Width = 937, .Height = 42,

@@ -30,6 +30,7 @@ const FormDescription& TForm5::Description() {
         .Elements = {
             {.Kind = ElementKind::TImage, .Name = "Image1", .Left = 0, .Top = 0, .Width = 1024, .Height = 753,
              .Anchors = 0,
+             .Hint = "Jetpack helmet diagram",
              .Picture = PictureRef{PictureFormat::TJPEGImage, ":/assets/jetpack_cockpit.jpg"},
              .Center = true},
             {.Kind = ElementKind::TLabel, .Name = "Label1", .Left = 756, .Top = 152, .Width = 43, .Height = 14,

@@ -32,6 +32,7 @@ const FormDescription& TForm6::Description() {
         .Elements = {
             {.Kind = ElementKind::TImage, .Name = "Image1", .Left = 0, .Top = 0, .Width = 1024, .Height = 753,
              .Align = alClient,
+             .Hint = "Kovrajet cockpit diagram",
              .Picture = PictureRef{PictureFormat::TBitmap, ":/assets/kovrajet_cockpit.bmp"},
              .Center = true},
             // Label2 is created before Label1.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "desktop/Window.h"
+#include "ui/Accessible.h"
 #include "graphics/Graphics.h"
 
 TApplication* Application = nullptr;
@@ -61,6 +62,7 @@ TApplication::TApplication(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kovra.Kovra"));
     Application = this;
     SetFormHost(this);
+    InstallAccessibility();  // nothing is made until an assistive tool asks
 }
 
 TApplication::~TApplication() {

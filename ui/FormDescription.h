@@ -34,6 +34,8 @@ struct ElementDesc {
     std::optional<TColor> Color;  // none: the kind's own default
     int TabOrder = -1;
     std::string_view Caption;
+    // What an assistive tool calls the element where neither its caption nor its picture's text names it.
+    std::string_view Hint;
 
     // TImage
     std::optional<PictureRef> Picture;

@@ -27,6 +27,7 @@ TControl::TControl(const ElementDesc& desc, TWinControl* parent)
       parentFont_(desc.ParentFont),
       color_(ColorOf(desc, parent)),
       onClickName_(desc.OnClick),
+      hint_(desc.Hint),
       tabOrder_(desc.TabOrder) {}
 
 TForm* TControl::OwnerForm() const {
@@ -55,6 +56,12 @@ void TControl::MouseUp(Qt::MouseButton button, QPoint at) {
     clickPending_ = false;
     if (fire) Click();
 }
+
+QAccessible::Role TControl::AccessibleRole() const {
+    return onClickName_.empty() ? QAccessible::NoRole : QAccessible::Button;
+}
+
+QString TControl::AccessibleName() const { return QString::fromUtf8(hint_.data(), qsizetype(hint_.size())); }
 
 void TControl::Click() {
     if (!OnClick) return;

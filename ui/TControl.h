@@ -2,9 +2,11 @@
 // The element base: a box in its parent's client area, its font and colour,
 // its click handler and the click rule shared by every kind but the button.
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <functional>
 #include <string>
 
@@ -71,6 +73,13 @@ public:
     virtual void MouseEnter() {}
     virtual void MouseLeave() {}
 
+    // What the accessibility bus tells of the element: its role (none: it is left out), its name and
+    // the text it shows. Something the player can click is a button.
+    virtual QAccessible::Role AccessibleRole() const;
+    virtual QString AccessibleName() const;
+    virtual QString AccessibleText() const { return {}; }
+    std::string_view Hint() const { return hint_; }
+
     // Runs the handler; an error it raises goes to the error report.
     void Click();
     void Invalidate();
@@ -88,6 +97,7 @@ private:
     bool parentFont_;
     TColor color_;
     std::string_view onClickName_;
+    std::string_view hint_;
     int tabOrder_;
     bool clickPending_ = false;  // a left press that may end in a click
 };

@@ -1,10 +1,13 @@
 #include <QFontMetrics>
 #include <QPainter>
+#include <span>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Art.h"
+#include "graphics/PictureTexts.h"
 
 // The controls reference sheet: an open booklet with the simulator's keys.
 // Text is drawn hinted (not as outlines) so the small key letters stay
@@ -75,87 +78,14 @@ void PaintColumn(QPainter& p, const std::vector<Line>& lines, int firstTop, int 
     }
 }
 
-std::vector<Line> Warning(std::initializer_list<const char*> texts) {
+std::vector<Line> Inked(std::span<const std::string_view> texts, QColor colour = kInk) {
     std::vector<Line> lines;
-    for (const char* t : texts) lines.push_back({t, kWarning});
+    for (std::string_view t : texts)
+        lines.push_back({QString::fromUtf8(t.data(), qsizetype(t.size())), colour});
     return lines;
 }
 
-std::vector<Line> LeftEntries() {
-    return {
-        {"Engine"},
-        {"On/Off:  e"},
-        {""},
-        {"Throttle"},
-        {"1 (idle) to 0 (maximum),  + or -  for small steps"},
-        {""},
-        {"Afterburner"},
-        {"On/Off:  Insert"},
-        {""},
-        {"Brakes"},
-        {"Wheel brakes On/Off:  w     Air brake On/Off:  b"},
-        {""},
-        {"Ground Steering"},
-        {",  (comma)   or   .  (dot)"},
-        {""},
-        {"Flaps"},
-        {"Lower:  s     Raise:  x     (raise above 250 knots)"},
-        {""},
-        {"Gear"},
-        {"Up/Down:  g     (raise above 250 knots)"},
-        {""},
-        {"Aircraft Trim"},
-        {"Keypad  +  or  -"},
-        {""},
-        {"Weapons"},
-        {"Select:  Joystick button 2  or  Backspace"},
-        {"Fire:  Joystick button 1  or  Enter"},
-    };
-}
-
-std::vector<Line> RightEntries() {
-    return {
-        {"Views"},
-        {"A view lasts while its key is held down and goes"},
-        {"back to the front view when the key is let go."},
-        {"Rear  F1     Left  F2     Right  F3"},
-        {"Left rear  F5     Right rear  F6"},
-        {"Pan left  F7     Pan right  F8"},
-        {"Outside  o     Track  v     Alt+v  forward view"},
-        {""},
-        {"Radar"},
-        {"Mode (all, ground or air):  t     Range:  r"},
-        {""},
-        {"Target track"},
-        {"On/Off:  d"},
-        {""},
-        {"Defences"},
-        {"Flares (air-to-air):  f     Chaff (ground-to-air):  c"},
-        {""},
-        {"Navigation"},
-        {"Tune the ADF (NDB):  /  cycles through the beacons"},
-        {"Tune the VOR:  ;  cycles through the beacons"},
-        {"Instruments: the NDB gives direction, the VOR distance"},
-        {"Map:  Ctrl+m    Page Up  enlarges    Home  own position"},
-        {"Any key goes back to the cockpit"},
-        {""},
-        {"\"Autopilot\""},
-        {"On/Off:  a     the rudder keys adjust the direction"},
-        {"A set height can be chosen in the Choices menu"},
-        {"To fly to an NDB: tune it ( / ), switch on ( a ), then  Ctrl+d"},
-        {""},
-        {"ILS"},
-        {"I  selects the nearest ILS beacon in range"},
-        {"Green light: reception only; the bars show where to fly"},
-        {""},
-        {"Refuel and Re-arm"},
-        {"Land on the runway, stop, engine off, engine on"},
-        {""},
-        {"Pause:  Alt+p     p  resumes"},
-        {""},
-        {"Exit:  Alt+x"},
-    };
-}
+std::vector<Line> Warning(std::span<const std::string_view> texts) { return Inked(texts, kWarning); }
 
 }  // namespace
 
@@ -171,25 +101,15 @@ QImage PaintControls() {
     p.setFont(font);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    PaintColumn(p,
-                {{"The simulator is set up for flying by joystick, with the number"},
-                 {"keys as throttle. We advise you to keep these settings."}},
-                16, kIntroLeft, -1);
-    PaintColumn(
-        p,
-        Warning({"If your joystick has a twist grip, switch its twist axis off in the",
-                 "joystick settings: in the simulator the twist does not work the",
-                 "rudder but turns your view left and right, and the aircraft", "becomes hard to control."}),
-        54, kIntroLeft, -1);
-    PaintColumn(
-        p, Warning({"Esc opens the simulator's menu of choices. Do not alter", "the controls in that menu."}),
-        134, kIntroLeft, -1);
+    PaintColumn(p, Inked(picture_text::kControlsAdvice), 16, kIntroLeft, -1);
+    PaintColumn(p, Warning(picture_text::kControlsTwistWarning), 54, kIntroLeft, -1);
+    PaintColumn(p, Warning(picture_text::kControlsMenuWarning), 134, kIntroLeft, -1);
     p.end();
     PaintDottedRule(image, 33, 466, 167);
 
     p.begin(&image);
     p.setFont(font);
-    PaintColumn(p, LeftEntries(), 171, 0, kLeftCentre);
-    PaintColumn(p, RightEntries(), 18, 0, kRightCentre);
+    PaintColumn(p, Inked(picture_text::kControlsLeftEntries), 171, 0, kLeftCentre);
+    PaintColumn(p, Inked(picture_text::kControlsRightEntries), 18, 0, kRightCentre);
     return image;
 }

@@ -7,6 +7,7 @@
 
 #include "Art.h"
 #include "BriefingArt.h"
+#include "graphics/PictureTexts.h"
 
 // The main menu: title, a red ball in a starburst, four labelled spheres
 // (each inside the hot spot that the menu window lays over it) and two lines
@@ -193,16 +194,17 @@ void PaintLettering(QImage& image, const QString& family) {
     heavy.setPixelSize(120);
     heavy.setBold(true);
     // Inclusive pixel spans, so the boxes are one pixel wider and taller.
-    const QPainterPath title = BriefingFittedText("KOVRA", heavy, QRectF(248, 45, 528, 76), 0.3);
+    const QPainterPath title = BriefingFittedText(QString::fromUtf8(picture_text::kMainMenuTitle.data()),
+                                                  heavy, QRectF(248, 45, 528, 76), 0.3);
     BriefingPaintEmbossed(image, title, QColor(140, 232, 40), QColor(76, 170, 0), 2.5, QPointF(6, 7), 150);
 
     const QColor gold(253, 203, 2);
-    const QPainterPath subtitle =
-        BriefingFittedText("ARDEN AND ZEXIS: THE TWIN CITIES WAR", heavy, QRectF(44, 654, 936, 30));
+    const QPainterPath subtitle = BriefingFittedText(
+        QString::fromUtf8(picture_text::kMainMenuSubtitle.data()), heavy, QRectF(44, 654, 936, 30));
     BriefingPaintEmbossed(image, subtitle, BriefingMix(gold, Qt::white, 0.25),
                           BriefingMix(gold, Qt::black, 0.12), 1.2, QPointF(3, 3), 170);
-    const QPainterPath credit =
-        BriefingFittedText("A FLIGHT COMBAT BY THE KOVRA TEAM", heavy, QRectF(157, 718, 639, 26));
+    const QPainterPath credit = BriefingFittedText(QString::fromUtf8(picture_text::kMainMenuCredit.data()),
+                                                   heavy, QRectF(157, 718, 639, 26));
     BriefingPaintEmbossed(image, credit, BriefingMix(gold, Qt::white, 0.25),
                           BriefingMix(gold, Qt::black, 0.12), 1.0, QPointF(2.5, 2.5), 160);
 }
@@ -223,22 +225,34 @@ QImage PaintMainMenu() {
 
     const QColor yellow(240, 205, 32);
     const Sphere spheres[] = {
-        {{463, 243}, 87, MottledIntro(), "Intro", Centred({463, 243}, 62, 19), yellow, {408, 192, 105, 105}},
+        {{463, 243},
+         87,
+         MottledIntro(),
+         QString::fromUtf8(picture_text::kIntroSphere.data()),
+         Centred({463, 243}, 62, 19),
+         yellow,
+         {408, 192, 105, 105}},
         {{715, 291},
          123,
          PittedControls(),
-         "Controls",
+         QString::fromUtf8(picture_text::kControlsSphere.data()),
          Centred({715, 291}, 98, 20),
          yellow,
          {616, 216, 169, 145}},
         {{551, 475},
          155,
          GlossyFly(),
-         "Fly",
+         QString::fromUtf8(picture_text::kFlySphere.data()),
          QRectF(513, 458, 79, 50),
          QColor(103, 203, 1),
          {448, 392, 193, 169}},
-        {{817, 485}, 91, RidgedQuit(), "Quit", Centred({817, 487}, 62, 24), yellow, {760, 432, 113, 105}},
+        {{817, 485},
+         91,
+         RidgedQuit(),
+         QString::fromUtf8(picture_text::kQuitSphere.data()),
+         Centred({817, 487}, 62, 24),
+         yellow,
+         {760, 432, 113, 105}},
     };
     for (const Sphere& sphere : spheres) PaintSphere(image, sphere, bold);
     PaintLettering(image, family);

@@ -8,6 +8,7 @@
 
 #include "Art.h"
 #include "BriefingArt.h"
+#include "graphics/PictureTexts.h"
 
 // The scenario briefing: seven paragraphs of wide bold lettering on a
 // blurred pastel cloud ground. Lines are broken and placed by measuring the
@@ -107,25 +108,20 @@ QImage PaintScenario() {
     font.setPixelSize(kTextPixels);
     font.setBold(true);
 
-    const QStringList scene = {
-        "All life on our planet hangs on one scarce substance, and its last supplies are running out.",
-        "The twin city-states, Arden in the north and Zexis in the south, now raid each other's stocks.",
-        "Raid has answered raid, and the raids have grown into total war.",
-        "Neither city will yield while the other holds any.",
+    const auto lines = [](const auto& texts) {
+        QStringList list;
+        for (std::string_view t : texts) list << QString::fromUtf8(t.data(), qsizetype(t.size()));
+        return list;
     };
-    const QStringList duty = {
-        "You are an officer sworn to your city. Your duty is to guard its interests wherever they are "
-        "threatened.",
-        "Destroy the enemy's mines, laboratories and forces. You have no choice in this: it is them or your "
-        "city.",
-    };
+    const QStringList scene = lines(picture_text::kScenarioScene);
+    const QStringList duty = lines(picture_text::kScenarioDuty);
     Fill(image, SetBlock(scene, font, kLeft, 40), kBlack, 395);
     Fill(image, SetBlock(duty, font, kLeft + kRedIndent, 442), kRed, 617);
 
     QFont call = font;
     call.setPixelSize(int(std::round(kTextPixels * 1.7)));
     QPainterPath fight;
-    fight.addText(0, 0, call, "Now go and fight!");
+    fight.addText(0, 0, call, QString::fromUtf8(picture_text::kScenarioCall.data()));
     fight = QTransform::fromScale(kStretch, 1).map(fight);
     const QRectF ink = fight.boundingRect();
     Fill(image, fight.translated(512 - ink.center().x(), 674 - ink.top()), kRed, 721);
