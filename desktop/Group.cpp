@@ -16,6 +16,9 @@
 namespace desktop {
 namespace {
 
+// How often the window given the keyboard once a window manager has arrived is asked for again.
+constexpr int kArrivalAsks = 5;
+
 // Tells of every key or button the player presses in one of the program's windows, and keeps every
 // dialog (the error boxes: a handler's, a launch's, the start-up's) off the taskbar: the program's one
 // entry stays its only one. A dialog is seen as it is shown, before its native window is mapped.
@@ -45,10 +48,14 @@ Group::Group() {
     // The active window is heard of as the window manager names it: Qt tells of the program going
     // inactive only a while later, not at all when the player comes back at once.
     if (x11::Available()) X11Events::Instance().OnActiveWindow([this](bool ours) { ProgramActive(ours); });
+    if (x11::Available())
+        X11Events::Instance().OnWindowManager(
+            [this](X11Events::ManagerNews news) { WindowManagerChanged(news); });
 }
 
 Group::~Group() {
     if (x11::Available()) X11Events::Instance().OnActiveWindow(nullptr);
+    if (x11::Available()) X11Events::Instance().OnWindowManager(nullptr);
     Stop();
     delete inputWatch_;  // Qt drops a destroyed filter
 }
@@ -60,6 +67,7 @@ void Group::Add(Window& window) {
 
 void Group::Clear() {
     leftFrom_ = nullptr;
+    heldSinceArrival_ = nullptr;
     recentlyActive_.clear();
     hiddenByMinimise_.clear();
     heldActive_ = nullptr;
@@ -154,7 +162,7 @@ void Group::Activated(Window& window) {
         heldActive_->BringToFront();
 }
 
-void Group::ActivateTopmostWindow() {
+Window* Group::TopmostWindow() const {
     std::vector<WId> shown, recent;
     for (Window* window : windows_) {
         const QWidget* widget = window->Widget();
@@ -163,9 +171,42 @@ void Group::ActivateTopmostWindow() {
     }
     for (Window* window : recentlyActive_) recent.push_back(window->Widget()->winId());
     const std::optional<WId> top = TopmostOf(shown, x11::StackingOrder(), recent);
-    if (!top) return;
+    if (!top) return nullptr;
     for (Window* window : windows_)
-        if (window->Widget()->winId() == *top) window->BringToFront();
+        if (window->Widget()->winId() == *top) return window;
+    return nullptr;
+}
+
+void Group::ActivateTopmostWindow() {
+    if (Window* top = TopmostWindow()) top->BringToFront();
+}
+
+void Group::WindowManagerChanged(X11Events::ManagerNews news) {
+    using News = X11Events::ManagerNews;
+    if (news == News::NoneActive) {
+        // mutter names no window active a moment after it has taken the windows in, and then now and
+        // then also after it has activated the one asked for: asked again, a few times, until the
+        // player presses a key or a button.
+        if (heldSinceArrival_ && x11::TakePress().value_or(false)) heldSinceArrival_ = nullptr;
+        if (heldSinceArrival_ && heldSinceArrival_->Widget()->isVisible() && arrivalAsks_++ < kArrivalAsks)
+            heldSinceArrival_->BringToFront();
+        return;
+    }
+    if (news == News::Arrived) managerArriving_ = true;
+    if (!managerArriving_) return;
+    // Without a window manager the program gave the keyboard itself; one that starts takes the input
+    // focus to a window of its own (openbox) or names no window active (mutter).
+    const std::vector<WId> stacking = x11::StackingOrder();
+    for (Window* window : windows_)
+        if (window->Widget()->isVisible() &&
+            std::find(stacking.begin(), stacking.end(), window->Widget()->winId()) == stacking.end())
+            return;
+    managerArriving_ = false;
+    Window* top = TopmostWindow();
+    if (!top) return;
+    HoldActive(top);
+    heldSinceArrival_ = top;
+    arrivalAsks_ = 0;
 }
 
 void Group::StateChanged(Window& window) {

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "desktop/X11Events.h"
+
 namespace desktop {
 
 class Window;
@@ -37,7 +39,10 @@ public:
     // The window manager minimised or restored `window`.
     void StateChanged(Window& window);
     // The player pressed a key or a button in one of the program's windows.
-    void PlayerPressed() { heldActive_ = nullptr; }
+    void PlayerPressed() {
+        heldActive_ = nullptr;
+        heldSinceArrival_ = nullptr;
+    }
 
     // After an error box (which, as every dialog, has no taskbar entry of its own), `before` (the
     // window active before it) gets the keyboard back.
@@ -47,6 +52,10 @@ private:
     void MinimiseProgram(const std::vector<WId>& stacking);
     void RestoreProgram();
     void ActivateTopmostWindow();
+    Window* TopmostWindow() const;
+    // A window manager started after the windows were shown; once it has taken in every shown one
+    // (its stacking list names them), the topmost has the keyboard.
+    void WindowManagerChanged(X11Events::ManagerNews news);
     void HoldActive(Window* window);
     Window* Of(QWidget* widget) const;
 
@@ -62,6 +71,10 @@ private:
     bool returning_ = false;        // another program had the keyboard until the next activation
     Window* leftFrom_ = nullptr;    // the window of ours that had the keyboard then
     QObject* inputWatch_ = nullptr;
+    bool managerArriving_ = false;  // a window manager started and has not taken in every window yet
+    // Given the keyboard when the window manager had taken the windows in, until the player presses.
+    Window* heldSinceArrival_ = nullptr;
+    int arrivalAsks_ = 0;
 };
 
 }  // namespace desktop

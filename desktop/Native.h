@@ -47,6 +47,9 @@ public:
     virtual void SetSkipTaskbar() = 0;
     virtual void KeepOffTaskbar() = 0;
     virtual void SetMotifHints(const MotifHints& hints) = 0;
+    // Unrolls a window the player rolled up into its title bar (shaded): asked of the window manager
+    // for a mapped window, taken off the states an unmapped one will be mapped with.
+    virtual void Unshade() = 0;
     // Asks the window manager to activate the mapped window now; false where it does not offer that.
     virtual bool Activate() = 0;
     // Whether a pointer button is held down (the player drags something).

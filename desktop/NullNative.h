@@ -20,6 +20,7 @@ public:
     void SetSkipTaskbar() override {}
     void KeepOffTaskbar() override {}
     void SetMotifHints(const MotifHints&) override {}
+    void Unshade() override {}
     bool Activate() override { return false; }
     bool ButtonDown() override { return false; }
 };

@@ -139,6 +139,8 @@ void Window::Show() {
     if (!widget_->isVisible()) {
         widget_->winId();
         native_->Attach(this);
+        // A window the player rolled up by its title bar stays rolled up through a close (xfwm4).
+        native_->Unshade();
         // Placed without its frame, a framed window would show off by the title's height and then move.
         // A window shown before the start-up's probe of the frame went out sends it now.
         if (firstShowing_ && style_.framed && group_) group_->ProbeFrame(this);
@@ -149,6 +151,8 @@ void Window::Show() {
             return;
         }
         PrepareMapping();
+    } else {
+        native_->Unshade();  // shown again by its sphere: rolled up, it would still show nothing
     }
     if (widget_->windowState() & Qt::WindowMinimized)
         widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);

@@ -286,6 +286,25 @@ void KeepOffTaskbar(QWidget* window) {
                {kAdd, skipTaskbar, Atom(c, "_NET_WM_STATE_SKIP_PAGER"), kFromApplication});
 }
 
+void Unshade(QWidget* window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> atoms = Values<xcb_atom_t>(GetProperty(c, id, state, XCB_ATOM_ATOM));
+    const xcb_atom_t shaded = Atom(c, "_NET_WM_STATE_SHADED");
+    if (std::find(atoms.begin(), atoms.end(), shaded) == atoms.end()) return;
+    // A window manager that keeps a closed shaded window framed (xfwm4: its client was unmapped
+    // already, and the close's withdrawal goes unheeded) still manages it and hears the request.
+    constexpr uint32_t kRemove = 0, kFromApplication = 1;
+    SendToRoot(c, id, "_NET_WM_STATE", {kRemove, shaded, 0, kFromApplication});
+    if (window->isVisible()) return;
+    std::erase(atoms, shaded);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
+                        atoms.data());
+    xcb_flush(c);
+}
+
 void SetMotifHints(QWidget* window, const desktop::MotifHints& hints) {
     xcb_connection_t* c = Connection();
     if (!c) return;

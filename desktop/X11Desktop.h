@@ -60,6 +60,11 @@ void KeepOffTaskbar(QWidget* window);
 
 void SetMotifHints(QWidget* window, const desktop::MotifHints& hints);
 
+// Unrolls a shaded window: a request to the window manager for a shown window; for a hidden one, the
+// state is taken off the window's states, which a window manager (xfwm4) leaves there at the close and
+// Qt keeps at the next mapping.
+void Unshade(QWidget* window);
+
 // Where the window manager does not answer the request for the extents
 // (KWin), learns them from a small window with the given hints that is kept
 // below the mapped `cover`, inside its corner away from the pointer, off the

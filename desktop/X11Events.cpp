@@ -56,7 +56,8 @@ X11Events::X11Events()
       wmState_(AtomOf("_NET_WM_STATE")),
       supported_(AtomOf("_NET_SUPPORTED")),
       supportingCheck_(AtomOf("_NET_SUPPORTING_WM_CHECK")),
-      activeWindow_(AtomOf("_NET_ACTIVE_WINDOW")) {}
+      activeWindow_(AtomOf("_NET_ACTIVE_WINDOW")),
+      clientListStacking_(AtomOf("_NET_CLIENT_LIST_STACKING")) {}
 
 void X11Events::Follow(WId id, Window* window) { windows_[id] = window; }
 
@@ -76,6 +77,11 @@ void X11Events::Property(uint32_t window, uint32_t atom, bool newValue) {
     if (atom == supported_ || atom == supportingCheck_) {
         // Another window manager runs (or none): what the last one offered no longer holds.
         x11::ForgetWindowManager();
+        if (atom == supportingCheck_ && newValue) ManagerChanged(ManagerNews::Arrived);
+        return;
+    }
+    if (atom == clientListStacking_) {
+        ManagerChanged(ManagerNews::StackingChanged);
         return;
     }
     if (atom == activeWindow_) {
@@ -89,15 +95,27 @@ void X11Events::Property(uint32_t window, uint32_t atom, bool newValue) {
     if (atom == wmState_) Later(ours, [](Window& w) { w.TaskbarStateChanged(); });
 }
 
+void X11Events::ManagerChanged(ManagerNews news) {
+    if (!managerChanged_) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, news] {
+            if (managerChanged_) managerChanged_(news);
+        },
+        Qt::QueuedConnection);
+}
+
 void X11Events::ActiveWindowChanged() {
-    if (!activeChanged_) return;
     const WId active = x11::ActiveWindow();
-    if (!active) return;  // none for a moment, between two windows
+    if (!active) {
+        ManagerChanged(ManagerNews::NoneActive);
+        return;  // none for a moment, between two windows
+    }
     // Ours: one of the program's native windows, its dialogs included.
     const auto windows = QGuiApplication::allWindows();
     const bool ours = std::any_of(windows.begin(), windows.end(),
                                   [&](const QWindow* w) { return w->handle() && w->winId() == active; });
-    activeChanged_(ours);
+    if (activeChanged_) activeChanged_(ours);
 }
 
 bool X11Events::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

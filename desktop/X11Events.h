@@ -25,6 +25,10 @@ public:
 
     // `changed` hears whether the window the window manager made active is one of the program's.
     void OnActiveWindow(std::function<void(bool ours)> changed) { activeChanged_ = std::move(changed); }
+    // What the root window tells of the window manager itself.
+    enum class ManagerNews { Arrived, StackingChanged, NoneActive };
+    // `changed` hears it after the event at hand.
+    void OnWindowManager(std::function<void(ManagerNews)> changed) { managerChanged_ = std::move(changed); }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -35,9 +39,11 @@ private:
 
     std::unordered_map<WId, QPointer<Window>> windows_;
     void ActiveWindowChanged();
+    void ManagerChanged(ManagerNews news);
 
     std::function<void(bool)> activeChanged_;
-    uint32_t frameExtents_, wmState_, supported_, supportingCheck_, activeWindow_;
+    std::function<void(ManagerNews)> managerChanged_;
+    uint32_t frameExtents_, wmState_, supported_, supportingCheck_, activeWindow_, clientListStacking_;
 };
 
 }  // namespace desktop

@@ -27,6 +27,7 @@ bool X11Native::MoveAsPlayer(QPoint place) { return x11::MoveAsPlayer(widget_, p
 void X11Native::SetSkipTaskbar() { x11::SetSkipTaskbar(widget_); }
 void X11Native::KeepOffTaskbar() { x11::KeepOffTaskbar(widget_); }
 void X11Native::SetMotifHints(const MotifHints& hints) { x11::SetMotifHints(widget_, hints); }
+void X11Native::Unshade() { x11::Unshade(widget_); }
 bool X11Native::Activate() { return x11::Activate(widget_); }
 bool X11Native::ButtonDown() { return x11::PointerButtonDown(); }
 

@@ -25,6 +25,7 @@ public:
     void SetSkipTaskbar() override;
     void KeepOffTaskbar() override;
     void SetMotifHints(const MotifHints& hints) override;
+    void Unshade() override;
     bool Activate() override;
     bool ButtonDown() override;
 

@@ -55,6 +55,7 @@ public:
     void SetSkipTaskbar() override { ++skipTaskbar; }
     void KeepOffTaskbar() override {}
     void SetMotifHints(const desktop::MotifHints&) override {}
+    void Unshade() override { shaded = false; }
     bool Activate() override {
         ++activations;
         return true;
@@ -70,6 +71,7 @@ public:
     int skipTaskbar = 0;
     int activations = 0;
     bool buttonDown = false;
+    bool shaded = false;  // the player rolled the window up by its title bar
 
 private:
     QWidget* widget_;
@@ -239,6 +241,27 @@ TEST(Placement, AReShownWindowGoesBackWhereTheWindowManagerMovedItFrom) {
             Feed(window, widget, wm, event);
         EXPECT_EQ(*wm.ClientPosition(), left) << "cycle " << cycle;
     }
+}
+
+TEST(Placement, AWindowRolledUpByThePlayerIsUnrolledWhenShownAgain) {
+    // xfwm4 keeps a shaded window shaded while it is open and through its close.
+    QWidget widget(nullptr, Qt::Window);
+    widget.setFixedSize(300, 200);
+    auto owned = std::make_unique<StandInManager>(&widget, Manager{.answersRequest = true, .frame = kXfwm4});
+    StandInManager& wm = *owned;
+    Window window(&widget, {.framed = true, .closable = true, .centred = true}, std::move(owned));
+    for (const Event event : {Event::Show, Event::FrameSet, Event::Mapped, Event::FrameSet})
+        Feed(window, widget, wm, event);
+    wm.shaded = true;
+    Feed(window, widget, wm, Event::Show);
+    EXPECT_FALSE(wm.shaded) << "shown by its sphere while open";
+    EXPECT_EQ(window.Current(), State::Placed);
+    wm.shaded = true;
+    window.Hide();
+    EXPECT_TRUE(wm.shaded) << "the close leaves the window manager's state alone";
+    Feed(window, widget, wm, Event::Show);
+    EXPECT_FALSE(wm.shaded) << "shown again after a close";
+    EXPECT_EQ(window.Current(), State::AwaitingMapping);
 }
 
 }  // namespace
