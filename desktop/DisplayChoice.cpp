@@ -91,6 +91,11 @@ void ReadDesktop(xcb_connection_t* connection, xcb_window_t root, X11Screen& scr
     }
 }
 
+// The connection that asked the X server, held until Qt has its own: an X server that resets when its
+// last client leaves (Xvfb, a bare X started by xinit) refuses connections for a moment after that
+// client's disconnect, and Qt's, coming right after, then fails with "could not connect to display".
+xcb_connection_t* askingConnection = nullptr;
+
 std::optional<X11Screen> X11Answers(const std::optional<std::string>& display, bool readDesktop) {
     if (!display) return std::nullopt;
     int number = 0;
@@ -104,6 +109,10 @@ std::optional<X11Screen> X11Answers(const std::optional<std::string>& display, b
             screen->width = roots.data->width_in_pixels;
             screen->height = roots.data->height_in_pixels;
             if (readDesktop) ReadDesktop(connection, roots.data->root, *screen);
+        }
+        if (!askingConnection) {
+            askingConnection = connection;
+            return screen;
         }
     }
     xcb_disconnect(connection);
@@ -308,6 +317,7 @@ std::optional<std::string> PrepareDisplay(const std::vector<DesignWindow>& windo
 }
 
 void ForgetChosenPlatform() {
+    if (askingConnection) xcb_disconnect(std::exchange(askingConnection, nullptr));
     if (std::exchange(platformSetHere, false)) unsetenv("QT_QPA_PLATFORM");
     if (std::exchange(scaleSetHere, false)) unsetenv("QT_SCREEN_SCALE_FACTORS");
 }

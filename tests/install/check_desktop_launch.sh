@@ -55,7 +55,9 @@ prefix=$work/prefix
 desktop=$prefix/share/applications/$kId.desktop
 wmClass=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: this script's own short-lived clients (xprop, xwininfo) would otherwise reset the server as
+# each leaves, and a program connecting in that moment is refused.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfbPid=$!
 poll test -s "$work/display" || fail "Xvfb did not start"
 DISPLAY=:$(tr -d '[:space:]' <"$work/display")
@@ -77,7 +79,10 @@ mkdir "$work/cwd"
     || { cat "$work/gio.log" >&2; fail "gio launch could not open $desktop"; }
 
 window=""
-poll FoundWindow || fail "no window of class \"$wmClass\" appeared after opening the desktop entry"
+poll FoundWindow || {
+    cat "$work/gio.log" >&2
+    fail "no window of class \"$wmClass\" appeared after opening the desktop entry"
+}
 kovraPid=$(xprop -id "$window" _NET_WM_PID | sed -n 's/.* = \([0-9]*\)$/\1/p')
 [[ -n $kovraPid ]] || fail "the window $window names no process"
 exe=$(readlink -f "/proc/$kovraPid/exe")
