@@ -201,8 +201,21 @@ void Window::FrameLearnt() {
     if (std::exchange(frontAfterShowing_, false)) BringToFront();
 }
 
+void Window::MakeWhereShown() {
+    const QPoint client = std::exchange(firstShowing_, false) ? FirstShowingPlace() : *leftAt_;
+    // No place asked later is taken: where the frame is not known yet, centred by the client size.
+    placedWithoutFrame_ = false;
+    const QMargins frame = native_->Frame().value_or(QMargins());
+    native_->Remake(client - QPoint(frame.left(), frame.top()));
+    native_->Attach(this);
+    movedWhileHidden_ = false;
+    if (native_->Frame()) wanted_ = client;
+}
+
 void Window::PrepareMapping() {
-    if (firstShowing_) {
+    if (style_.framed && native_->PlacesOnlyWhereMade() && (firstShowing_ || leftAt_)) {
+        MakeWhereShown();
+    } else if (firstShowing_) {
         PlaceOnFirstShowing();
     } else if (leftAt_) {
         // A window manager may put a hidden window's client elsewhere (mutter
@@ -383,7 +396,10 @@ void Window::WaitRanOut() {
 }
 
 void Window::Hide() {
-    if (widget_->isVisible()) leftAt_ = CurrentPlace();
+    // The X server's word where the window manager may tell Qt a place inside its frame (weston's).
+    if (widget_->isVisible())
+        leftAt_ = native_->PlacesOnlyWhereMade() ? native_->ClientPosition().value_or(CurrentPlace())
+                                                 : CurrentPlace();
     movedWhileHidden_ = false;
     minimisedUnheard_ = false;
     frontAfterShowing_ = false;

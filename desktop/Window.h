@@ -70,6 +70,7 @@ private:
     void PrepareMapping();
     void AfterMapping();
     void PlaceOnFirstShowing();
+    void MakeWhereShown();
     QPoint FirstShowingPlace();
     bool MappingScreenSized();
     bool PlacesAreLogical() const;
