@@ -9,8 +9,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "desktop/NullNative.h"
+#include "desktop/Rules.h"
+#include "desktop/Screens.h"
 #include "desktop/Window.h"
 
 namespace {
@@ -96,5 +100,51 @@ TEST_P(WindowStates, AWindowClosedWhileMinimisedUnheardIsShownOnce) {
 INSTANTIATE_TEST_SUITE_P(, WindowStates,
                          testing::Values(Case{"QtWayland", false}, Case{"TakingStateRequests", true}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A window manager that takes a framed window's place only from where it was made, showing the
+// frame's corner there, and keeps no place asked later (weston's X window manager).
+class PlacedWhereMade : public desktop::NullNative {
+public:
+    explicit PlacedWhereMade(QMargins frame) : frame_(frame) {}
+    bool PlacesOnlyWhereMade() const override { return true; }
+    void Remake(QPoint framePlace) override {
+        made.push_back(framePlace);
+        client_ = framePlace + QPoint(frame_.left(), frame_.top());
+    }
+    std::optional<QMargins> Frame() override { return frame_; }
+    std::optional<QPoint> ClientPosition() override { return client_; }
+    void PlaceNative(QPoint place) override { asked.push_back(place); }
+    void Moved(QPoint by) { client_ = client_.value_or(QPoint()) + by; }  // the player's move
+    std::vector<QPoint> made, asked;
+
+private:
+    QMargins frame_;
+    std::optional<QPoint> client_;
+};
+
+TEST(MadeWhereShown, EachShowingMakesTheWindowWithItsFrameAtItsPlace) {
+    QWidget widget(nullptr, Qt::Window);
+    widget.setFixedSize(200, 100);
+    const QMargins frame(6, 27, 6, 6);
+    auto owned = std::make_unique<PlacedWhereMade>(frame);
+    PlacedWhereMade& native = *owned;
+    Window window(&widget, {.framed = true, .closable = true, .centred = true}, std::move(owned));
+    window.CreateNative();
+    window.Show();
+    // Centred by the outer size.
+    const QPoint centred = desktop::CenteredPosition(desktop::WorkScreenRect(), QSize(212, 133));
+    ASSERT_EQ(native.made.size(), 1u);
+    EXPECT_EQ(native.made.back(), centred);
+    // Moved by the player, then closed and shown again, over and over: made where it was left.
+    native.Moved(QPoint(-50, 40));
+    for (int showing = 0; showing < 3; ++showing) {
+        window.Hide();
+        window.Show();
+        ASSERT_EQ(native.made.size(), 2u + showing);
+        EXPECT_EQ(native.made.back(), centred + QPoint(-50, 40)) << showing;
+        EXPECT_EQ(native.ClientPosition(), centred + QPoint(-50 + 6, 40 + 27)) << showing;
+    }
+    EXPECT_TRUE(native.asked.empty());  // no place asked that the window manager would not take
+}
 
 }  // namespace
