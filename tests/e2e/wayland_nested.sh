@@ -9,7 +9,8 @@
 # maximise box for a window of fixed size.
 # weston's Xwayland ("xwayland" row): the Fly window's first showing is centred by its outer size,
 # as is the Jetpack Helmet window's; eight closes and showings by the sphere put the Fly window back
-# at the very same place.
+# at the very same place; after each close the keyboard goes to the window beneath (weston hands it
+# on by itself a while after the close: its X window manager takes no request for it).
 # The windows of a Wayland client are found through the pointer: the program's protocol trace
 # (WAYLAND_DEBUG) names the surface the pointer enters and where in it.
 # tests/CMakeLists.txt makes one end-to-end test of each row below (e2e.wayland_nested.COMPOSITOR.SESSION).
@@ -313,6 +314,8 @@ click_in() {
         e2e_die "Xwayland's pointer is not on window $1 at $((cx + $2)),$((cy + $3))"
     host_click
 }
+# keyboard_on ID: the window manager names the window active and the X server gives it the keys.
+keyboard_on() { window_is_active "$1" && [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 pointer_at() {  # X Y [ID]: Xwayland has the pointer there (on that window)
     local at
     at=$(xdotool getmouselocation 2>/dev/null | sed 's/x:\([-0-9]*\) y:\([-0-9]*\) screen:[0-9]* window:\([0-9]*\).*/\1 \2 \3/')
@@ -342,19 +345,24 @@ run_weston_xwayland() {
     check_eq "the Jetpack Helmet window's frame is centred" "$(expected_centred "$helmet")" "$(outer_place "$helmet")"
     "$E2E_WM_DELETE" "$helmet"
     window_wait_hidden "$helmet" || e2e_die "the Jetpack Helmet window did not close"
+    check "after its close the keyboard goes to the Fly window beneath" \
+        e2e_poll "$((E2E_WAIT_SECONDS / 2))" keyboard_on "$fly"
 
     e2e_section "$cycles closes and showings of the Fly window: back where it was each time"
-    local -a places=() expected=()
+    local -a places=() expected=() keyboard=() mainEach=()
     for ((cycle = 1; cycle <= cycles; cycle++)); do
         expected+=("${first/ /,}")
+        mainEach+=(main)
         "$E2E_WM_DELETE" "$fly"
         window_wait_hidden "$fly" || e2e_die "the Fly window did not close (cycle $cycle)"
+        if e2e_poll "$((E2E_WAIT_SECONDS / 2))" keyboard_on "$KOVRA_MAIN"; then keyboard+=(main); else keyboard+=("$(active_window)"); fi
         click_in "$KOVRA_MAIN" $flySphere
         fly=$(window_wait_viewable Fly) || e2e_die "the Fly window did not show again (cycle $cycle)"
         e2e_poll "$E2E_WAIT_SECONDS" client_at "$fly" "$first" || true
         places+=("$(client_pos "$fly" | tr ' ' ,)")
     done
     check_eq "the Fly window's place at every showing" "${expected[*]}" "${places[*]}"
+    check_eq "the keyboard's window after every close" "${mainEach[*]}" "${keyboard[*]}"
     check "the program runs on" kovra_running
     "$E2E_WM_DELETE" "$KOVRA_MAIN"
     kovra_wait_exit "$((E2E_WAIT_SECONDS * 2))" || e2e_die "the program did not end when its main menu closed"
