@@ -77,6 +77,7 @@ start_compositor() {
         weston)
             local -a args=(--backend=x11-backend.so "--width=$screenW" "--height=$screenH" "--socket=$socket"
                 --idle-time=0 --no-config --use-pixman "--log=$compositorLog")
+            # shellcheck disable=SC2054 # the scopes are one argument
             [[ $session != xwayland ]] || args+=(--xwayland --logger-scopes=log,xwm-wm-x11)
             weston "${args[@]}" >>"$compositorLog" 2>&1 &
             ;;
@@ -199,7 +200,7 @@ corner_of() {
 on_top_at_centre() { corner_of "$1" >/dev/null; }  # TITLE: its window is the one under the centre
 # settled_corner_of TITLE: its corner once two looks agree (mutter zooms a window in as it maps it).
 settled_corner_of() {
-    local before= now
+    local before="" now
     _corner_settled() {
         now=$(corner_of "$1") || return 1
         [[ $now == "$before" ]] || {
@@ -323,7 +324,7 @@ pointer_at() {  # X Y [ID]: Xwayland has the pointer there (on that window)
 }
 
 run_weston_xwayland() {
-    local fly first place helmet
+    local fly first helmet
     [[ -x ${E2E_WM_DELETE:-} ]] || e2e_die "E2E_WM_DELETE names no program: '${E2E_WM_DELETE:-}'"
     e2e_poll "$((E2E_WAIT_SECONDS * 2))" xwayland_managed || e2e_die "no window manager on weston's Xwayland"
     export DISPLAY
@@ -335,12 +336,12 @@ run_weston_xwayland() {
     KOVRA_MAIN=$(window_wait_viewable kovra "$((E2E_WAIT_SECONDS * 2))") || e2e_die "the main menu did not show on $DISPLAY"
 
     e2e_section "first showings centred by the outer size"
-    click_in "$KOVRA_MAIN" $flySphere
+    click_in "$KOVRA_MAIN" "${flySphere% *}" "${flySphere#* }"
     fly=$(window_wait_viewable Fly) || e2e_die "the Fly sphere showed no Fly window"
     e2e_poll "$E2E_WAIT_SECONDS" e2e_quiet outer_size "$fly" || e2e_die "weston logged no frame for the Fly window"
     first=$(client_pos "$fly")
     check_eq "the Fly window's frame is centred" "$(expected_centred "$fly")" "$(outer_place "$fly")"
-    click_in "$fly" $jetpackView
+    click_in "$fly" "${jetpackView% *}" "${jetpackView#* }"
     helmet=$(window_wait_viewable "The Jetpack Helmet:") || e2e_die "no Jetpack Helmet window"
     check_eq "the Jetpack Helmet window's frame is centred" "$(expected_centred "$helmet")" "$(outer_place "$helmet")"
     "$E2E_WM_DELETE" "$helmet"
@@ -356,7 +357,7 @@ run_weston_xwayland() {
         "$E2E_WM_DELETE" "$fly"
         window_wait_hidden "$fly" || e2e_die "the Fly window did not close (cycle $cycle)"
         if e2e_poll "$((E2E_WAIT_SECONDS / 2))" keyboard_on "$KOVRA_MAIN"; then keyboard+=(main); else keyboard+=("$(active_window)"); fi
-        click_in "$KOVRA_MAIN" $flySphere
+        click_in "$KOVRA_MAIN" "${flySphere% *}" "${flySphere#* }"
         fly=$(window_wait_viewable Fly) || e2e_die "the Fly window did not show again (cycle $cycle)"
         e2e_poll "$E2E_WAIT_SECONDS" client_at "$fly" "$first" || true
         places+=("$(client_pos "$fly" | tr ' ' ,)")
