@@ -12,8 +12,8 @@
 namespace {
 
 // libdeflate at level 2 packs a window's rows smaller than zlib's default
-// level (6) does, in about a fifth of its time; higher levels gain a few per
-// cent for a third more time.
+// level (6) does, in a quarter of its time; its level 1 is no faster on them,
+// and the levels above gain 1-5 % for 6-80 % more time (bench/README.md).
 constexpr int kLevel = 2;
 
 // PNG's predictor types, as the byte that leads each row.
