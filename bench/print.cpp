@@ -112,8 +112,8 @@ void PrintThroughQt(QPrinter& printer, const QImage& image, PixelDensity pixelsP
 }
 
 struct Timed {
-    long long ns;       // to the job in the queue
-    long long endNs;    // to the print's end on the window thread
+    long long ns;     // to the job in the queue
+    long long endNs;  // to the print's end on the window thread
 };
 
 // When the scheduler accepted our job: the print object reads the job's state
