@@ -62,6 +62,7 @@ TApplication::TApplication(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kovra.Kovra"));
     Application = this;
     SetFormHost(this);
+    UseOnlyBuiltInFonts();   // before any text
     InstallAccessibility();  // nothing is made until an assistive tool asks
 }
 
@@ -172,6 +173,7 @@ void TApplication::WindowStateChanged(TForm& form) { desktop_->StateChanged(form
 
 void TApplication::HandleException(const std::exception& error) {
     QPointer<QWidget> before = QApplication::activeWindow();
+    LoadBuiltInFonts();  // the box's text
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                     QString::fromStdString(ErrorReportText(error.what())), QMessageBox::Ok, before);
     box.setWindowModality(Qt::ApplicationModal);

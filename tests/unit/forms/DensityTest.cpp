@@ -8,8 +8,10 @@
 #include <QTextLayout>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
+#include "controls/TImage.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
@@ -295,6 +297,45 @@ TEST(EveryDensity, HotSpotsAnswerOnTheirEnlargedEdges) {
                                     QPoint(midX, device.top() - 1), QPoint(midX, device.bottom() + 1)})
             EXPECT_NE(pressed(beyond), spot)
                 << spot->Name() << " at " << beyond.x() << "," << beyond.y() << ", ratio " << ratio;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes of the six windows' pictures at their own sizes.
+std::size_t OwnSizeBytes(const std::vector<std::unique_ptr<TForm>>& forms) {
+    std::size_t bytes = 0;
+    const std::function<void(const TWinControl&)> add = [&](const TWinControl& container) {
+        for (const auto& control : container.Controls()) {
+            if (const auto* image = dynamic_cast<const TImage*>(control.get()); image && image->Picture())
+                bytes += std::size_t(image->Picture()->Width() * image->Picture()->Height() * 4);
+            if (const auto* nested = dynamic_cast<const TWinControl*>(control.get())) add(*nested);
+        }
+    };
+    for (const auto& form : forms) add(*form);
+    return bytes;
+}
+
+TEST(EveryDensity, RepaintsAtAnyFactorHoldOneCopyOfEachPicture) {
+    const std::size_t before = PictureBytesHeld();
+    const auto forms = AllSixWindows();
+    const std::size_t own = OwnSizeBytes(forms);
+    for (const Factor& f : kFactors) {
+        std::size_t first = 0;
+        for (int showing = 1; showing <= 3; ++showing) {
+            for (const auto& form : forms) form->GetFormImage(f.ratio);
+            const std::size_t held = PictureBytesHeld() - before;
+            if (showing == 1) first = held;
+            EXPECT_EQ(held, first) << "nothing grows from paint to paint at " << f.ratio;
+        }
+        // At a whole factor Qt enlarges each pixel to a block from the picture itself; at any other,
+        // the smoothly enlarged copy takes the place of the picture at its own size.
+        if (f.ratio == 1.0 || f.ratio == 2.0)
+            EXPECT_EQ(first, own) << "at " << f.ratio;
+        else
+            EXPECT_NEAR(double(first) / double(own), f.ratio * f.ratio, 0.02) << "at " << f.ratio;
     }
 }
 
