@@ -1,5 +1,7 @@
-// bench_cycles CYCLES: the program's start-up path (as app/main.cpp), then CYCLES times: the five
-// other windows shown, each painted once, then closed as the player closes them. After the first
+// bench_cycles CYCLES: the program's start-up path (as app/main.cpp), then, 300 ms after the first
+// frame, CYCLES times: the five other windows shown one after another, each once the one before has
+// painted, then closed as the player closes them. For the first two cycles it prints the sum of the
+// times from a showing to that window's first frame ("show1_us", "show2_us"). After the first
 // cycle, the tenth and the last it prints the resident memory (VmRSS, its anonymous part, and PSS
 // from smaps_rollup, in KiB) and the bytes of the pictures the program holds: memory that grows
 // from cycle to cycle is something kept once per showing.
@@ -73,13 +75,30 @@ private:
     std::function<void()> done_;
 };
 
-void Cycle(int cycle, int cycles) {
+// Shows the windows one after another, each once the one before has painted, as a player opens
+// them, adding up the times from each showing to its first frame.
+void ShowInTurn(std::vector<TForm*> forms, std::size_t next, std::shared_ptr<long long> waitedNs,
+                std::function<void()> done) {
+    if (next == forms.size()) {
+        done();
+        return;
+    }
+    TForm* form = forms[next];
     const long long shownNs = bench::MonotonicNs();
+    new PaintWatch({form}, [=] {
+        *waitedNs += bench::MonotonicNs() - shownNs;
+        ShowInTurn(forms, next + 1, waitedNs, done);
+    });
+    form->Show();
+}
+
+void Cycle(int cycle, int cycles) {
     std::vector<TForm*> others;
     for (TForm* form : Application->Forms())
         if (form != Application->MainForm()) others.push_back(form);
-    new PaintWatch(others, [others, cycle, cycles, shownNs] {
-        if (cycle <= 2) std::printf("show%d_us %lld\n", cycle, (bench::MonotonicNs() - shownNs) / 1000);
+    auto waitedNs = std::make_shared<long long>(0);
+    ShowInTurn(others, 0, waitedNs, [others, cycle, cycles, waitedNs] {
+        if (cycle <= 2) std::printf("show%d_us %lld\n", cycle, *waitedNs / 1000);
         for (TForm* form : others) form->Close();
         // The closes reach the window manager first; then the next cycle.
         QTimer::singleShot(20, [cycle, cycles] {
@@ -90,7 +109,6 @@ void Cycle(int cycle, int cycles) {
                 Application->Terminate();
         });
     });
-    for (TForm* form : others) form->Show();
 }
 
 }  // namespace
@@ -106,9 +124,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_cycles: %s\n", error.what());
         return 1;
     }
+    // The first cycle starts once the start-up's own work after the first frame is surely done.
     new bench::FirstFrameProbe(Application->MainForm(), [cycles] {
-        ReportMemory(0);
-        Cycle(1, cycles);
+        QTimer::singleShot(300, [cycles] {
+            ReportMemory(0);
+            Cycle(1, cycles);
+        });
     });
     return Application->Run();
 }

@@ -42,20 +42,27 @@ const QImage& TGraphic::OwnSizePixels() {
 
 void TGraphic::Draw(QPainter& painter, QPoint at) {
     const DeviceMapping mapping(painter);
-    const QRect device = mapping.Plain() ? mapping.DeviceRect(QRect(at, size_)) : QRect();
-    if (!mapping.Plain() || device.size() == size_ || WholeFactor(mapping, device.size(), size_)) {
-        const QImage& pixels = OwnSizePixels();
-        if (pixels.isNull()) return;
-        if (device.size() == size_)
-            DrawDevicePixels(painter, device.topLeft(), pixels);
-        else  // turned or skewed, or each pixel a block: Qt draws it from the picture itself
-            painter.drawImage(QRect(at, size_), pixels);
+    if (!mapping.Plain()) {  // turned or skewed: only Qt can draw that
+        if (const QImage& own = OwnSizePixels(); !own.isNull()) painter.drawImage(at, own);
         return;
     }
-    // Its edges may round to one pixel more or less where it lies elsewhere.
-    if (pixels_.size() != device.size()) {
+    const QRect device = mapping.DeviceRect(QRect(at, size_));
+    if (device.size() != pixels_.size()) {
         const QImage own = OwnSizePixels();
-        if (own.isNull()) return;
+        if (own.isNull() || device.size() == size_) {
+            if (!own.isNull()) DrawDevicePixels(painter, device.topLeft(), own);
+            return;
+        }
+        // At a whole factor Qt's own enlargement onto the device gives the same blocks of pixels as
+        // the copy, at several times a copy's cost: the first paint at that size (the main menu's
+        // first frame) draws so, and a later one makes the enlarged copy, which takes the place of
+        // the picture at its own size. Its edges may round to one pixel more or less where it lies
+        // elsewhere.
+        if (WholeFactor(mapping, device.size(), size_) && drawnAt_ != device.size()) {
+            drawnAt_ = device.size();
+            painter.drawImage(QRect(at, size_), own);
+            return;
+        }
         Hold(QImage());
         Hold(EnlargedPicture(own, device.size()));
     }

@@ -24,9 +24,9 @@ public:
     // Draws the picture with its top-left corner at `at`, one picture pixel
     // to one design unit, the painter's clip deciding what shows. The picture
     // holds one copy of its pixels at a time: at its own size where it is
-    // drawn one to one or enlarged by a whole factor (each pixel a block),
-    // or enlarged smoothly for the device it shows on at any other factor.
-    // A draw at another size makes its copy anew from the encoded bytes.
+    // drawn one to one, or enlarged for the device it shows on (at a whole
+    // factor each pixel a block, smoothly otherwise), copied one to one from
+    // there. A draw at another size makes its copy anew from the encoded bytes.
     void Draw(QPainter& painter, QPoint at);
     // Bytes of the pixels the picture holds now.
     std::size_t BytesHeld() const { return std::size_t(pixels_.sizeInBytes()); }
@@ -43,6 +43,7 @@ protected:
 private:
     void Hold(QImage pixels);
     QImage pixels_;  // the one copy: at the picture's own size, or enlarged for its device
+    QSize drawnAt_;  // the device size it was last drawn at by Qt's enlargement, without a copy
 };
 
 class TJPEGImage : public TGraphic {
@@ -50,7 +51,7 @@ public:
     // Reads the header; raises EJPEG when it is broken.
     explicit TJPEGImage(QByteArray bytes);
     bool Decoded() const { return !Held().isNull(); }
-    // The pixels held: the decoded picture once drawn at its own size or at a whole factor.
+    // The pixels held: the decoded picture, or its enlarged copy where it shows enlarged.
     const QImage& DecodedImage() const { return Held(); }
     // Full decodes made by all JPEG pictures of the process so far.
     static int DecodeCount();

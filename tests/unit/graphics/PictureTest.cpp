@@ -245,8 +245,10 @@ TEST(PictureCopies, APictureHoldsOneCopyAtATimeAndRedrawsAnyRatioFromItsBytes) {
     // at 1.25 on 4 to 30 and 3 to 20.
     const QImage pattern = TestPattern(21, 14);
     const std::vector<HeldCase> steps = {
-        {1.0, {21, 14}}, {2.0, {21, 14}}, {1.5, {31, 21}},  {2.0, {21, 14}},
-        {1.5, {31, 21}}, {1.0, {21, 14}}, {1.25, {26, 17}}, {1.0, {21, 14}},
+        {1.0, {21, 14}},  {2.0, {21, 14}} /* the first draw at 2: Qt enlarges it */,
+        {2.0, {42, 28}},  {1.5, {31, 21}},
+        {1.0, {21, 14}},  {2.0, {42, 28}},
+        {1.25, {26, 17}}, {1.0, {21, 14}},
     };
     for (const bool jpeg : {true, false}) {
         auto picture = LoadGraphic(jpeg ? PictureFormat::TJPEGImage : PictureFormat::TBitmap,
@@ -267,11 +269,15 @@ TEST(PictureCopies, APictureHoldsOneCopyAtATimeAndRedrawsAnyRatioFromItsBytes) {
     }
 }
 
-TEST(PictureCopies, AtItsOwnSizeAndAtWholeFactorsAJpegIsDecodedOnce) {
+TEST(PictureCopies, AJpegIsDecodedAgainOnlyAfterItsEnlargedCopyTookItsPlace) {
     TJPEGImage picture(EncodeJpeg(TestPattern(21, 14), 95));
     const int before = TJPEGImage::DecodeCount();
-    for (const qreal ratio : {1.0, 2.0, 3.0, 1.0, 2.0}) DrawnAt(picture, ratio);
-    EXPECT_EQ(TJPEGImage::DecodeCount(), before + 1);
+    for (const qreal ratio : {1.0, 1.0, 2.0, 1.0}) DrawnAt(picture, ratio);
+    EXPECT_EQ(TJPEGImage::DecodeCount(), before + 1) << "Qt enlarged the first draw at 2 from the picture";
+    for (const qreal ratio : {2.0, 2.0, 2.0}) DrawnAt(picture, ratio);
+    EXPECT_EQ(TJPEGImage::DecodeCount(), before + 1) << "the enlarged copy was made from the picture";
+    DrawnAt(picture, 1.0);
+    EXPECT_EQ(TJPEGImage::DecodeCount(), before + 2);
 }
 
 }  // namespace
