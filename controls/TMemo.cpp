@@ -169,12 +169,6 @@ void TMemo::RenderEditor(QPainter& painter, QPoint at) const {
     editor_->setCursorWidth(caretWidth);
 }
 
-QRegion TMemo::PaintedOver() const {
-    QRegion over = TWinControl::PaintedOver();
-    if (editor_) over += editor_->geometry();
-    return over;
-}
-
 void TMemo::PaintInto(QPainter& painter) {
     TWinControl::PaintTo(painter);  // the edge; the editor paints all of its area
     RenderEditor(painter, editor_->pos());
