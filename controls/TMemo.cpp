@@ -32,6 +32,7 @@ QTextEdit* TMemo::Editor() const {
 }
 
 void TMemo::MakeEditor() {
+    LoadBuiltInFonts();  // before the editor's first layout looks for a font
     editor_ = new QTextEdit(this);
     SetLines();
     SetUpEditor();
