@@ -61,8 +61,9 @@ void UseOnlyBuiltInFonts() {
     if (done) return;
     done = true;
     // An empty font configuration made current before Qt's first use of one: the system's (some
-    // fifty files of XML and the cache of every installed face, 5 ms) is never read, and the faces
-    // Qt knows are the program's own. Their rendering is set by each font, not by the system.
+    // fifty files of XML and the cache of every installed face; measured, 10 ms before the first
+    // window with text showed) is never read, and the faces Qt knows are the program's own. Their
+    // hinting and smoothing are what each font asks for.
     FcConfig* config = FcConfigCreate();
     if (config) {
         FcConfigSetCurrent(config);  // holds a reference of its own
