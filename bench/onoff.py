@@ -6,7 +6,8 @@
 Each BUILD_DIR is a Release build (`build-bench` of a source tree, with bench_startup_kovra,
 bench_repaint and bench_cycles built); the first one is the reference. A NAME that starts with
 "bare" runs that build's bench_startup_baseline instead, for the start-up figures only. On an Xvfb of its own
-(6144x1600x24, as bench/run.sh) with openbox, every round runs each build's start-up once at 1x and
+(6144x1600x24, as bench/run.sh) with openbox, pinned to the processors ONOFF_CPUS names
+(default 6-14), every round runs each build's start-up once at 1x and
 once at 2x (QT_SCALE_FACTOR=2), in an order that turns by one build from round to round; repaints and
 show cycles run in every third round (they are long and steady). It prints, per figure and build, the median
 of the per-round values and the median of the per-round ratios to the reference with their quartiles.
@@ -47,7 +48,7 @@ def run(argv, env_extra=None, stamp=False):
     env.update(env_extra or {})
     if stamp:
         env["KOVRA_BENCH_T0_NS"] = str(time.clock_gettime_ns(time.CLOCK_MONOTONIC))
-    done = subprocess.run(["taskset", "-c", "6-14"] + argv, env=env, stdout=subprocess.PIPE,
+    done = subprocess.run(["taskset", "-c", os.environ.get("ONOFF_CPUS", "6-14")] + argv, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, text=True, timeout=300)
     if done.returncode != 0:
         raise RuntimeError(" ".join(argv) + " failed with " + str(done.returncode))
