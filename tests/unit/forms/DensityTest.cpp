@@ -338,7 +338,9 @@ TEST(EveryDensity, RepaintsAtAnyFactorHoldOneCopyOfEachPicture) {
             sum += picture->BytesHeld();
             if (ratio != 1.0 && f.ratio != 1.0) {
                 EXPECT_NEAR(ratio, f.ratio * f.ratio, 0.02) << picture->Size().width() << " at " << f.ratio;
-                if (f.ratio == 2.0) EXPECT_EQ(ratio, 4.0);
+                if (f.ratio == 2.0) {
+                    EXPECT_EQ(ratio, 4.0);
+                }
             }
             EXPECT_TRUE(f.ratio != 1.0 || ratio == 1.0) << "at its own size at 1";
         }

@@ -262,7 +262,9 @@ TEST(PictureCopies, APictureHoldsOneCopyAtATimeAndRedrawsAnyRatioFromItsBytes) {
             EXPECT_EQ(PictureBytesHeld(), others + bytes) << "the store counts that copy only";
             // Drawn again from its bytes after another ratio: the same pixels as the first time.
             const auto [at, fresh] = first.emplace(step.ratio, drawn);
-            if (!fresh) EXPECT_EQ(drawn, at->second) << (jpeg ? "jpeg" : "bmp") << " again at " << step.ratio;
+            if (!fresh) {
+                EXPECT_EQ(drawn, at->second) << (jpeg ? "jpeg" : "bmp") << " again at " << step.ratio;
+            }
         }
         picture.reset();
         EXPECT_EQ(PictureBytesHeld(), others) << "gone with the picture";
