@@ -13,6 +13,7 @@
 // nothing until it hears from the program again.
 
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
@@ -69,6 +70,11 @@ private:
     void AfterMapping();
     void PlaceOnFirstShowing();
     QPoint FirstShowingPlace();
+    QSize DesignSize() const;
+    void TakeScreen(QScreen* screen);
+    void WatchScreen();
+    void ScreenChanged();
+    std::optional<QPoint> Destination();
     bool MappingScreenSized();
     bool PlacesAreLogical() const;
     QSize PlacingSize() const;
@@ -84,6 +90,7 @@ private:
     WindowStyle style_;
     std::unique_ptr<Native> native_;
     Group* group_ = nullptr;
+    QWindow* watched_ = nullptr;  // whose screen changes are heard
     bool carriesEntry_ = false;
     State state_ = State::Hidden;
     QTimer timer_;  // bounds the state's wait
@@ -102,6 +109,8 @@ private:
     std::optional<QPoint> leftAt_;
     std::optional<QPoint> wanted_;
     std::optional<QPoint> home_;
+    // A place the program asked the window manager for, until the window is there.
+    std::optional<QPoint> asked_;
 };
 
 }  // namespace desktop
