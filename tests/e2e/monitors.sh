@@ -13,6 +13,8 @@
 # row  window manager
 # row: openbox
 # row: xfwm4
+# row: kwin
+# row: mutter
 #
 # screen: 3200x1080x24
 # monitors: L:1280x1024+0+0 *R:1920x1080+1280+0
@@ -50,21 +52,31 @@ across_monitor() {
 }
 client_size() { window_geometry "$1" | cut -d' ' -f3-; }
 sized() { [[ $(client_size "$1") == "$2" ]]; }  # ID "W H"
-# shows_at ID FACTOR: the window's client area on the screen is the window drawn at FACTOR. Its
-# first frames may still be on the way (a loaded machine): looked at again until they are there.
-differing=
+# shows_picture ID FACTOR: the window's client area on the screen, as far as the screen shows it, is the
+# window drawn at FACTOR. Its first frames may still be on the way (a loaded machine): looked at again
+# until they are there.
+differing= looks=0
 shows_picture() {
-    local shot gx gy w h
-    shot=$(screenshot "fly-$2")
+    local shot gx gy w h screenW screenH
     read -r gx gy w h < <(window_geometry "$1")
-    crop "$shot" "${w}x${h}+${gx}+${gy}" "$E2E_TMP/fly-$2-window.png"
-    [[ "$w $h" == "${flySize[$2]}" ]] || { differing="all (${w}x${h})"; return 1; }
-    differing=$(pixels_differing "$E2E_TMP/fly-$2-window.png" "${flyPicture[$2]}" 12)
-    # The focused text box's caret and a frame's shadow are all that may differ.
-    ((differing < w * h / 200))
+    [[ "$w $h" == "${flySize[$2]}" ]] || {
+        differing="all (${w}x${h})"
+        return 1
+    }
+    # The enlarged window is taller than the monitor: its bottom rows are off the screen.
+    read -r screenW screenH < <(screen_size)
+    local shownW=$((gx + w > screenW ? screenW - gx : w)) shownH=$((gy + h > screenH ? screenH - gy : h))
+    looks=$((looks + 1))
+    shot=$(screenshot "look$looks")
+    crop "$shot" "${shownW}x${shownH}+${gx}+${gy}" "$E2E_TMP/look$looks-fly.png"
+    crop "${flyPicture[$2]}" "${shownW}x${shownH}+0+0" "$E2E_TMP/look$looks-drawn-at-$2.png"
+    differing=$(pixels_differing "$E2E_TMP/look$looks-fly.png" "$E2E_TMP/look$looks-drawn-at-$2.png" 12)
+    # The focused text box's caret is all that may differ.
+    ((differing < shownW * shownH / 1000))
 }
 check_factor() {  # WHEN ID FACTOR
     e2e_poll "$E2E_WAIT_SECONDS" sized "$2" "${flySize[$3]}" || true
+    xdotool mousemove 5 1020  # at the left monitor's corner: over no button, which would show it lit
     check_eq "$1: the Fly window is its design at $3" "${flySize[$3]}" "$(client_size "$2")"
     differing=unmeasured
     e2e_poll "$E2E_WAIT_SECONDS" shows_picture "$2" "$3" || true
