@@ -152,7 +152,8 @@ std::optional<QPoint> Window::Destination() {
 
 void Window::TakeScreen(QScreen* screen) {
     // Laid out at that screen's factor before anything is placed: Qt names places on it by its factor.
-    if (screen && widget_->screen() != screen) widget_->setScreen(screen);
+    // Elsewhere than on X11 the compositor chooses the screen.
+    if (screen && native_->DevicePlaces() && widget_->screen() != screen) widget_->setScreen(screen);
 }
 
 bool Window::MappingScreenSized() {

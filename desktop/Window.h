@@ -9,14 +9,19 @@
 //          maps before framing it) -> placed <-> homing (a window without a frame that the window
 //          manager moved or did not put where asked)
 //
+// Each window is laid out at the factor of the screen (monitor) it lies on: its first showing puts it
+// on a screen and lays it out at that screen's factor before placing it; when Qt moves it to a screen
+// of another factor, it is laid out at that one.
+//
 // Timers run only where no event tells: a window manager that never answers, or one that does
 // nothing until it hears from the program again.
 
 #include <QObject>
-#include <QPointer>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <optional>
 
@@ -90,7 +95,7 @@ private:
     WindowStyle style_;
     std::unique_ptr<Native> native_;
     Group* group_ = nullptr;
-    QWindow* watched_ = nullptr;  // whose screen changes are heard
+    QPointer<QWindow> watched_;  // whose screen changes are heard
     bool carriesEntry_ = false;
     State state_ = State::Hidden;
     QTimer timer_;  // bounds the state's wait
