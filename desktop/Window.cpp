@@ -37,6 +37,7 @@ Window::Window(QWidget* widget, WindowStyle style, std::unique_ptr<Native> nativ
       style_(style),
       native_(std::move(native)),
       firstShowing_(style.centred) {
+    widget_->installEventFilter(this);
     timer_.setSingleShot(true);
     timer_.callOnTimeout(this, [this] { WaitRanOut(); });
 }
@@ -125,11 +126,26 @@ void Window::WatchScreen() {
     QWindow* handle = widget_->windowHandle();
     if (!handle || handle == watched_) return;
     watched_ = handle;
-    // After Qt has taken in the change (it sizes the window anew in logical pixels right after it).
-    connect(handle, &QWindow::screenChanged, this, &Window::ScreenChanged, Qt::QueuedConnection);
+    connect(handle, &QWindow::screenChanged, this, &Window::LayOutLater);
 }
 
-void Window::ScreenChanged() {
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    // Qt sizes a window anew in logical pixels when it comes to a screen of another factor, and when
+    // a window manager's answer to an earlier size arrives after the window has changed screens again.
+    if (watched == widget_ && event->type() == QEvent::Resize && widget_->size() != DesignSize())
+        LayOutLater();
+    return false;
+}
+
+void Window::LayOutLater() {
+    // After Qt has taken in the change at hand.
+    if (std::exchange(layOutQueued_, true)) return;
+    QMetaObject::invokeMethod(
+        this, [this] { LayOutAtFactor(); }, Qt::QueuedConnection);
+}
+
+void Window::LayOutAtFactor() {
+    layOutQueued_ = false;
     // Qt keeps a window's native size when it comes to a screen of another factor: its design would be
     // cut off, or drawn in a corner. Laid out at the new factor, it is the design enlarged as one.
     if (widget_->size() != DesignSize()) {

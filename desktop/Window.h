@@ -78,7 +78,9 @@ private:
     QSize DesignSize() const;
     void TakeScreen(QScreen* screen);
     void WatchScreen();
-    void ScreenChanged();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void LayOutLater();
+    void LayOutAtFactor();
     std::optional<QPoint> Destination();
     bool MappingScreenSized();
     bool PlacesAreLogical() const;
@@ -96,6 +98,7 @@ private:
     std::unique_ptr<Native> native_;
     Group* group_ = nullptr;
     QPointer<QWindow> watched_;  // whose screen changes are heard
+    bool layOutQueued_ = false;
     bool carriesEntry_ = false;
     State state_ = State::Hidden;
     QTimer timer_;  // bounds the state's wait

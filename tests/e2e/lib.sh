@@ -113,8 +113,11 @@ e2e_split_screen() {
     ((have == want)) || e2e_die "the screen is split into $have monitors, not $want: $(xrandr --listmonitors)"
 }
 
-# The monitors of a test: a "# monitors: MONITOR..." line in the script (see e2e_split_screen), else none.
-e2e_monitors_of() { sed -n 's/^#[[:space:]]*monitors:[[:space:]]*//p' "$1" | head -n1; }
+# The monitors of a test: the "# monitors LAYOUT: MONITOR..." line of the script for E2E_LAYOUT, or its
+# "# monitors: MONITOR..." line where no layout is set (see e2e_split_screen); else none.
+e2e_monitors_of() {
+    sed -n "s/^#[[:space:]]*monitors${E2E_LAYOUT:+ $E2E_LAYOUT}:[[:space:]]*//p" "$1" | head -n1
+}
 
 e2e_density_dpi() { awk -v d="$1" 'BEGIN {printf "%d", 96 * d + 0.5}'; }  # DENSITY: its Xft.dpi
 

@@ -1,61 +1,102 @@
 #!/usr/bin/env bash
-# One screen split into two monitors of two factors, the left one 1280 x 1024 at 100 %, the right one
-# 1920 x 1080 at 150 % and primary (QT_SCREEN_SCALE_FACTORS by monitor name, as a user sets it): each
-# window is laid out, placed and sized by the factor of the monitor it lies on. At its first showing a
-# window is centred by its outer size on the primary monitor at that monitor's factor (clamped at its
-# top, as the enlarged windows are taller than it); moved to the other monitor, by a drag of its title
-# bar or by a move the window manager carries out for another program (xdotool windowmove), it takes that
-# monitor's factor: its client area is its design enlarged by it, and what it shows is the window as the
-# program draws it at that factor (kovra-shots), not the old picture cut off or in a corner; after a
-# close it comes back where it was left, at that factor; the main menu stays wholly across one monitor.
-# tests/CMakeLists.txt makes one end-to-end test of each row below (e2e.monitors.WM).
+# One screen split into monitors of different factors (QT_SCREEN_SCALE_FACTORS by monitor name, as a
+# user sets it): each window is laid out, placed and sized by the factor of the monitor it lies on. At
+# its first showing a window is centred by its outer size on the primary monitor at that monitor's
+# factor (clamped at its top-left where it is larger); moved to another monitor, by a drag of its title
+# bar or by a move the window manager carries out for another program (xdotool windowmove), it takes
+# that monitor's factor: its client area is its design enlarged by it, and what it shows is the window
+# as the program draws it at that factor (kovra-shots), not the old picture cut off or in a corner;
+# after a close it comes back where it was left, at that factor; a window first shown from a window on
+# another monitor (the active one) is centred on that monitor, at its factor; the main menu stays
+# across one monitor.
+# tests/CMakeLists.txt makes one end-to-end test of each row below (e2e.monitors.WM.LAYOUT), on a screen
+# of the row's size split as the layout's "monitors" line says (the primary marked "*"), at the
+# factors of its "factors" line.
 #
-# row  window manager
-# row: openbox
-# row: xfwm4
-# row: kwin
-# row: mutter
+# row  window manager  layout  screen
+# row: openbox         two     3200x1080x24
+# row: xfwm4           two     3200x1080x24
+# row: kwin            two     3200x1080x24
+# row: mutter          two     3200x1080x24
+# row: openbox         three   4800x1080x24
+# row: kwin            three   4800x1080x24
+# row: mutter          three   4800x1080x24
 #
-# screen: 3200x1080x24
-# monitors: L:1280x1024+0+0 *R:1920x1080+1280+0
+# monitors two: L:1280x1024+0+0 *R:1920x1080+1280+0
+# factors two: L=1;R=1.5
+# monitors three: L:1280x1024+0+0 M:1600x1024+1280+0 *R:1920x1080+2880+0
+# factors three: L=1;M=1.25;R=1.5
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-left=(0 0 1280 1024) right=(1280 0 1920 1080)  # X Y W H of each monitor
-shots="$(dirname "$KOVRA")/kovra-shots"
-require "the window renderer next to the program" test -x "$shots"
-e2e_section "${E2E_WM} on two monitors: L at 1, R at 1.5 (primary)"
+layout=${E2E_LAYOUT:?the row names its layout}
+factors=$(sed -n "s/^# factors $layout: //p" "${BASH_SOURCE[0]}")
+[[ -n $factors && -n ${E2E_MONITORS:-} ]] || e2e_die "layout '$layout' has no monitors or factors here"
+# Each monitor: its name, X Y W H and factor, in the order of the layout; the primary's index.
+names=() mx=() my=() mw=() mh=() mf=() primary=
+for monitor in $E2E_MONITORS; do
+    [[ $monitor =~ ^(\*?)([A-Za-z0-9-]+):([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]
+    [[ -z ${BASH_REMATCH[1]} ]] || primary=${#names[@]}
+    names+=("${BASH_REMATCH[2]}") mw+=("${BASH_REMATCH[3]}") mh+=("${BASH_REMATCH[4]}")
+    mx+=("${BASH_REMATCH[5]}") my+=("${BASH_REMATCH[6]}")
+    factor=$(tr ';' '\n' <<<"$factors" | sed -n "s/^${BASH_REMATCH[2]}=//p")
+    [[ -n $factor ]] || e2e_die "monitor ${BASH_REMATCH[2]} has no factor in '$factors'"
+    mf+=("$factor")
+done
+[[ -n $primary ]] || e2e_die "no primary monitor in '$E2E_MONITORS'"
+e2e_section "$E2E_WM on monitors $E2E_MONITORS at $factors"
+
+enlarged() { awk -v f="$1" -v w="$2" -v h="$3" 'BEGIN {printf "%d %d\n", w * f + 0.5, h * f + 0.5}'; }
+device() { awk -v f="$1" -v x="$2" -v y="$3" 'BEGIN {printf "%d %d\n", (x + 0.5) * f, (y + 0.5) * f}'; }
 
 # The Fly window drawn by the program itself at each factor.
-render_at() {  # FACTOR DIR
-    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$1 "$shots" "$2" >/dev/null 2>"$2.log" ||
-        e2e_die "kovra-shots at $1: $(cat "$2.log")"
-}
-render_at 1 "$E2E_TMP/at1"
-render_at 1.5 "$E2E_TMP/at1.5"
-declare -A flyPicture=([1]="$E2E_TMP/at1/form4.png" [1.5]="$E2E_TMP/at1.5/form4.png")
-declare -A flySize=([1]="1024 749" [1.5]="1536 1124")
+shots="$(dirname "$KOVRA")/kovra-shots"
+require "the window renderer next to the program" test -x "$shots"
+declare -A flyPicture flySize
+for factor in "${mf[@]}"; do
+    dir="$E2E_TMP/at$factor"
+    [[ -z ${flyPicture[$factor]:-} ]] || continue
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$factor "$shots" "$dir" >/dev/null 2>"$dir.log" ||
+        e2e_die "kovra-shots at $factor: $(cat "$dir.log")"
+    flyPicture[$factor]="$dir/form4.png"
+    flySize[$factor]=$(enlarged "$factor" 1024 749)
+done
 
-# on_monitor ID X Y W H: the window's frame lies wholly on the monitor at X Y W H.
+# on_monitor ID I: the window's frame lies wholly on monitor I.
 on_monitor() {
-    local fx fy fw fh
+    local fx fy fw fh i=$2
     read -r fx fy fw fh < <(window_frame_geometry "$1")
-    ((fx >= $2 && fx + fw <= $2 + $4 && fy >= $3 && fy + fh <= $3 + $5))
+    ((fx >= mx[i] && fx + fw <= mx[i] + mw[i] && fy >= my[i] && fy + fh <= my[i] + mh[i]))
 }
-# across_monitor ID X W: the window lies wholly across the monitor from X, W wide (its height may not fit).
+# across_monitor ID I: the frame lies across monitor I from side to side (it may be taller).
 across_monitor() {
-    local fx fw
+    local fx fw i=$2
     read -r fx _ fw _ < <(window_frame_geometry "$1")
-    ((fx >= $2 && fx + fw <= $2 + $3))
+    ((fx >= mx[i] && fx + fw <= mx[i] + mw[i]))
+}
+# placed_on ID I: wholly on monitor I where the frame fits it, else across it from its top.
+placed_on() {
+    local fw fh i=$2
+    read -r _ _ fw fh < <(window_frame_geometry "$1")
+    if ((fh <= mh[i])); then on_monitor "$1" "$i"; else across_monitor "$1" "$i"; fi
+}
+# centred_on ID I W H: the client position of a window of W x H centred on monitor I by its outer size.
+centred_on() {
+    local left right top bottom i=$2 fx fy
+    read -r left right top bottom < <(window_frame_extents "$1")
+    fx=$(((mw[i] - $3 - left - right) / 2)) fy=$(((mh[i] - $4 - top - bottom) / 2))
+    ((fx >= 0)) || fx=0
+    ((fy >= 0)) || fy=0
+    echo "$((mx[i] + fx + left)) $((my[i] + fy + top))"
 }
 client_size() { window_geometry "$1" | cut -d' ' -f3-; }
 sized() { [[ $(client_size "$1") == "$2" ]]; }  # ID "W H"
 # shows_picture ID FACTOR: the window's client area on the screen, as far as the screen shows it, is the
 # window drawn at FACTOR. Its first frames may still be on the way (a loaded machine): looked at again
 # until they are there.
-differing= looks=0
+differing='' looks=0
 shows_picture() {
     local shot gx gy w h screenW screenH
     read -r gx gy w h < <(window_geometry "$1")
@@ -63,7 +104,7 @@ shows_picture() {
         differing="all (${w}x${h})"
         return 1
     }
-    # The enlarged window is taller than the monitor: its bottom rows are off the screen.
+    # An enlarged window may be taller than its monitor: its bottom rows are then off the screen.
     read -r screenW screenH < <(screen_size)
     local shownW=$((gx + w > screenW ? screenW - gx : w)) shownH=$((gy + h > screenH ? screenH - gy : h))
     looks=$((looks + 1))
@@ -76,7 +117,8 @@ shows_picture() {
 }
 check_factor() {  # WHEN ID FACTOR
     e2e_poll "$E2E_WAIT_SECONDS" sized "$2" "${flySize[$3]}" || true
-    xdotool mousemove 5 1020  # at the left monitor's corner: over no button, which would show it lit
+    # The pointer at the first monitor's corner: over no button of the program, which would show it lit.
+    xdotool mousemove $((mx[0] + 5)) $((my[0] + mh[0] - 5))
     check_eq "$1: the Fly window is its design at $3" "${flySize[$3]}" "$(client_size "$2")"
     differing=unmeasured
     e2e_poll "$E2E_WAIT_SECONDS" shows_picture "$2" "$3" || true
@@ -100,61 +142,83 @@ settled() {
     done
     echo "$last"
 }
-close_and_show_again() {  # ID: by the window manager's close, then its sphere
+# shown_again_in_place ID I: closed by the window manager and shown again by its sphere, the Fly window
+# is where it was, at monitor I's factor.
+shown_again_in_place() {
+    local at
+    at=$(settled "$1")
     wmctrl -i -c "$1"
     window_wait_hidden "$1" || e2e_fail "Fly hidden by a close"
     # shellcheck disable=SC2086
     click_at "$KOVRA_MAIN" $flySphere
     window_wait_viewable Fly >/dev/null || e2e_fail "Fly shown again by its sphere"
+    e2e_poll "$E2E_WAIT_SECONDS" client_at "$1" "$at" || true
+    check_eq "shown again where it was left on ${names[$2]}" "$at" "$(settled "$1")"
+    check_factor "shown again on ${names[$2]}" "$1" "${mf[$2]}"
 }
 
-export QT_SCREEN_SCALE_FACTORS="L=1;R=1.5"
+export QT_SCREEN_SCALE_FACTORS=$factors
 kovra_start
-flySphere="827 713"  # the middle of the design's 551, 475 at 1.5
+p=$primary
+flySphere=$(device "${mf[p]}" 551 475)
 
-e2e_section "first showing: on the primary monitor, at its factor, centred by the outer size"
-read -r _ _ mainW mainH < <(window_geometry "$KOVRA_MAIN")
-check_eq "the main menu is its design at 1.5" "1536 1130" "$mainW $mainH"
-mainPlace="$((right[0] + (right[2] - mainW) / 2)) 0"
+e2e_section "first showing: on the primary monitor ${names[p]}, at its factor, centred by the outer size"
+read -r mainW mainH < <(enlarged "${mf[p]}" 1024 753)
+check_eq "the main menu is its design at ${mf[p]}" "$mainW $mainH" "$(client_size "$KOVRA_MAIN")"
+mainPlace=$(centred_on "$KOVRA_MAIN" "$p" "$mainW" "$mainH")
 e2e_poll "$E2E_WAIT_SECONDS" client_at "$KOVRA_MAIN" "$mainPlace" || true
-check_eq "the main menu is centred across the right monitor, at its top" "$mainPlace" "$(settled "$KOVRA_MAIN")"
+check_eq "the main menu is centred on ${names[p]}" "$mainPlace" "$(settled "$KOVRA_MAIN")"
+check "it lies on ${names[p]} alone" placed_on "$KOVRA_MAIN" "$p"
 
 # shellcheck disable=SC2086
 click_at "$KOVRA_MAIN" $flySphere
 fly=$(window_wait_viewable Fly) || e2e_die "Fly did not show"
 e2e_poll "$E2E_WAIT_SECONDS" e2e_quiet window_frame_extents "$fly" || true
-e2e_poll "$E2E_WAIT_SECONDS" sized "$fly" "${flySize[1.5]}" || true
-read -r frameLeft frameRight frameTop frameBottom < <(window_frame_extents "$fly")
-read -r flyW flyH < <(client_size "$fly")
-outerW=$((flyW + frameLeft + frameRight)) outerH=$((flyH + frameTop + frameBottom))
-fx=$((right[0] + (right[2] - outerW) / 2)) fy=$(((right[3] - outerH) / 2))
-((fy >= 0)) || fy=0
-e2e_poll "$E2E_WAIT_SECONDS" client_at "$fly" "$((fx + frameLeft)) $((fy + frameTop))" || true
-check_eq "the Fly window is centred on the right monitor by its outer size (${outerW}x${outerH})" \
-    "$((fx + frameLeft)) $((fy + frameTop))" "$(settled "$fly")"
-check "it lies across the right monitor alone" across_monitor "$fly" "${right[0]}" "${right[2]}"
-check_factor "first showing" "$fly" 1.5
+e2e_poll "$E2E_WAIT_SECONDS" sized "$fly" "${flySize[${mf[p]}]}" || true
+read -r flyW flyH <<<"${flySize[${mf[p]}]}"
+flyAt=$(centred_on "$fly" "$p" "$flyW" "$flyH")
+e2e_poll "$E2E_WAIT_SECONDS" client_at "$fly" "$flyAt" || true
+check_eq "the Fly window is centred on ${names[p]} by its outer size" "$flyAt" "$(settled "$fly")"
+check "it lies on ${names[p]} alone" placed_on "$fly" "$p"
+check_factor "first showing" "$fly" "${mf[p]}"
 
-e2e_section "dragged by its title bar to the left monitor: at 1"
-read -r fx fy _ _ < <(window_frame_geometry "$fly")
-drag_title "$fly" $((100 - fx)) $((60 - fy))
-check_factor "on the left monitor" "$fly" 1
-check "it lies wholly on the left monitor" on_monitor "$fly" "${left[@]}"
-leftAt=$(settled "$fly")
-close_and_show_again "$fly"
-e2e_poll "$E2E_WAIT_SECONDS" client_at "$fly" "$leftAt" || true
-check_eq "shown again where it was left" "$leftAt" "$(settled "$fly")"
-check_factor "shown again on the left monitor" "$fly" 1
+jetpackShown=
+for ((i = 0; i < ${#names[@]}; i++)); do
+    ((i != p)) || continue
+    e2e_section "dragged by its title bar to ${names[i]}: at ${mf[i]}"
+    read -r fx fy _ _ < <(window_frame_geometry "$fly")
+    drag_title "$fly" $((mx[i] + 100 - fx)) $((my[i] + 20 - fy))
+    check_factor "on ${names[i]}" "$fly" "${mf[i]}"
+    check "it lies on ${names[i]} alone" placed_on "$fly" "$i"
+    if [[ -z $jetpackShown ]]; then
+        jetpackShown=yes
+        e2e_section "first shown from the Fly window on ${names[i]}: centred on that monitor, at ${mf[i]}"
+        jetpack="The Jetpack Helmet:"
+        # shellcheck disable=SC2046
+        click_at "$fly" $(device "${mf[i]}" 759 512)  # "View Jetpack Helmet"
+        if jet=$(window_wait_viewable "$jetpack"); then
+            read -r jetW jetH < <(enlarged "${mf[i]}" 1024 753)
+            e2e_poll "$E2E_WAIT_SECONDS" e2e_quiet window_frame_extents "$jet" || true
+            e2e_poll "$E2E_WAIT_SECONDS" sized "$jet" "$jetW $jetH" || true
+            check_eq "the Jetpack Helmet window is its design at ${mf[i]}" "$jetW $jetH" "$(client_size "$jet")"
+            jetAt=$(centred_on "$jet" "$i" "$jetW" "$jetH")
+            e2e_poll "$E2E_WAIT_SECONDS" client_at "$jet" "$jetAt" || true
+            check_eq "it is centred on ${names[i]} by its outer size" "$jetAt" "$(settled "$jet")"
+            check "it lies on ${names[i]} alone" placed_on "$jet" "$i"
+            wmctrl -i -c "$jet"
+            window_wait_hidden "$jet" || e2e_fail "the Jetpack Helmet window hidden by a close"
+        else
+            e2e_fail "\"View Jetpack Helmet\" shows its window"
+        fi
+    fi
+    shown_again_in_place "$fly" "$i"
+done
 
-e2e_section "moved by the window manager to the right monitor: at 1.5"
-xdotool windowmove "$fly" 1500 40
-check_factor "on the right monitor" "$fly" 1.5
-check "it lies across the right monitor alone" across_monitor "$fly" "${right[0]}" "${right[2]}"
-rightAt=$(settled "$fly")
-close_and_show_again "$fly"
-e2e_poll "$E2E_WAIT_SECONDS" client_at "$fly" "$rightAt" || true
-check_eq "shown again where it was left" "$rightAt" "$(settled "$fly")"
-check_factor "shown again on the right monitor" "$fly" 1.5
+e2e_section "moved by the window manager back to ${names[p]}: at ${mf[p]}"
+xdotool windowmove "$fly" $((mx[p] + 220)) $((my[p] + 40))
+check_factor "on ${names[p]}" "$fly" "${mf[p]}"
+check "it lies on ${names[p]} alone" placed_on "$fly" "$p"
+shown_again_in_place "$fly" "$p"
 
 check_eq "the main menu has not moved" "$mainPlace" "$(settled "$KOVRA_MAIN")"
 kovra_stop
