@@ -23,17 +23,6 @@ QPoint CenteredPosition(const QRect& area, const QSize& outer) {
     return area.topLeft() + QPoint(std::max(left, 0), std::max(top, 0));
 }
 
-QPoint FirstShowingPosition(const QRect& primary, const QSize& outer, const std::vector<QRect>& screens,
-                            const std::optional<QRect>& activeScreen) {
-    const QPoint onPrimary = CenteredPosition(primary, outer);
-    if (!activeScreen) return onPrimary;
-    // The screen the window would lie on: the one that holds its top-left corner.
-    const auto holding = std::find_if(screens.begin(), screens.end(),
-                                      [&](const QRect& screen) { return screen.contains(onPrimary); });
-    const QRect lying = holding == screens.end() ? primary : *holding;
-    return lying == *activeScreen ? onPrimary : CenteredPosition(*activeScreen, outer);
-}
-
 QSize EnlargedSize(QSize design, double factor) {
     return QSize(qRound(design.width() * factor), qRound(design.height() * factor));
 }
@@ -45,6 +34,7 @@ FirstShowing FirstShowingOn(const std::vector<PlacingScreen>& screens, std::size
     };
     const QPoint onPrimary = CenteredPosition(screens[primary].work, outerOn(primary));
     if (!active || *active == primary) return {primary, onPrimary};
+    // The screen the window would lie on: the one that holds its top-left corner.
     const auto holding = std::find_if(screens.begin(), screens.end(), [&](const PlacingScreen& screen) {
         return screen.work.contains(onPrimary);
     });

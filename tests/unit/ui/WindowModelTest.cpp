@@ -18,7 +18,7 @@
 namespace {
 
 using desktop::CenteredPosition;
-using desktop::FirstShowingPosition;
+using desktop::FirstShowingOn;
 
 ElementDesc Spot(std::string_view name, int l, int t, int w, int h, std::string_view handler = {}) {
     ElementDesc e = ElementIn(ElementKind::TImage, name, QRect(l, t, w, h));
@@ -363,21 +363,26 @@ namespace {
 
 TEST(WindowPlacement, OnSeveralScreensTheActiveWindowsScreenWins) {
     const QRect left(0, 0, 1280, 1024), right(1280, 0, 1920, 1080);
-    const std::vector<QRect> screens = {left, right};
-    const QSize outer(1026, 774);
+    const std::vector<desktop::PlacingScreen> screens = {{left}, {right}};
+    const QSize client(1024, 753);
+    const QMargins frame(1, 20, 1, 1);  // outer 1026 x 774
     struct Case {
-        std::optional<QRect> active;
+        std::optional<std::size_t> active;
+        std::size_t screen;
         QPoint expected;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, {127, 125}},  // no active window: the primary screen
-        {left, {127, 125}},          // the active window is on the primary screen too
-        {right, {1280 + 447, 153}},  // centred on the active window's screen instead
+        {std::nullopt, 0, {127, 125}},  // no active window: the primary screen
+        {0, 0, {127, 125}},             // the active window is on the primary screen too
+        {1, 1, {1280 + 447, 153}},      // centred on the active window's screen instead
     };
-    for (const Case& c : cases) EXPECT_EQ(FirstShowingPosition(left, outer, screens, c.active), c.expected);
+    for (const Case& c : cases) {
+        const desktop::FirstShowing showing = FirstShowingOn(screens, 0, c.active, client, frame);
+        EXPECT_EQ(showing.screen, c.screen);
+        EXPECT_EQ(showing.position, c.expected);
+    }
     // A single screen never moves the window elsewhere.
-    EXPECT_EQ(FirstShowingPosition(QRect(0, 0, 1024, 768), {1024, 753}, {QRect(0, 0, 1024, 768)},
-                                   QRect(0, 0, 1024, 768)),
+    EXPECT_EQ(FirstShowingOn({{QRect(0, 0, 1024, 768)}}, 0, 0, {1024, 753}, QMargins()).position,
               QPoint(0, 7));
 }
 
