@@ -8,7 +8,7 @@
 # as the program draws it at that factor (kovra-shots), not the old picture cut off or in a corner;
 # after a close it comes back where it was left, at that factor; a window first shown from a window on
 # another monitor (the active one) is centred on that monitor, at its factor; the main menu stays
-# across one monitor.
+# across one monitor, at its place and its factor also after an Alt+drag toward another.
 # tests/CMakeLists.txt makes one end-to-end test of each row below (e2e.monitors.WM.LAYOUT), on a screen
 # of the row's size split as the layout's "monitors" line says (the primary marked "*"), at the
 # factors of its "factors" line.
@@ -220,6 +220,26 @@ check_factor "on ${names[p]}" "$fly" "${mf[p]}"
 check "it lies on ${names[p]} alone" placed_on "$fly" "$p"
 shown_again_in_place "$fly" "$p"
 
-check_eq "the main menu has not moved" "$mainPlace" "$(settled "$KOVRA_MAIN")"
+e2e_section "the main menu, Alt+dragged toward ${names[0]}, stays at its place and its factor"
+wmctrl -i -c "$fly"
+window_wait_hidden "$fly" || e2e_fail "Fly hidden by a close"
+xdotool windowactivate "$KOVRA_MAIN" 2>/dev/null || true
+wait_active "$KOVRA_MAIN" || true
+pointer_to "$KOVRA_MAIN" 100 100
+apart_from_last_press
+# KWin offers the move on every window (it ignores the Motif functions): the main menu goes back home
+# once the player lets go; the other window managers refuse it.
+xdotool keydown alt mousedown 1
+for x in $((mx[p] + 50)) $((mx[0] + 600)) $((mx[0] + 300)); do
+    sleep 0.05
+    xdotool mousemove "$x" 300
+done
+sleep 0.05
+xdotool mouseup 1 keyup alt
+note_press
+e2e_poll "$E2E_WAIT_SECONDS" client_at "$KOVRA_MAIN" "$mainPlace" || true
+check_eq "the main menu is at its place" "$mainPlace" "$(settled "$KOVRA_MAIN")"
+e2e_poll "$E2E_WAIT_SECONDS" sized "$KOVRA_MAIN" "$mainW $mainH" || true
+check_eq "it is its design at ${mf[p]}" "$mainW $mainH" "$(client_size "$KOVRA_MAIN")"
 kovra_stop
 e2e_finish
