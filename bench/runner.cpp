@@ -511,7 +511,7 @@ void Printing(const Options& options, std::vector<Row>& rows) {
     }
 }
 
-// From the click on "Print" to the job's hand-over, against Qt's own lossless path.
+// From the click on "Print" to the job in the queue, against Qt's own lossless path.
 void Spooling(const Options& options, std::vector<Row>& rows) {
     if (!std::getenv("KOVRA_CUPS_DIR")) return;
     Progress("print click to spool, " + std::to_string(options.rounds) + " alternating rounds");
@@ -520,18 +520,20 @@ void Spooling(const Options& options, std::vector<Row>& rows) {
     std::map<std::string, std::vector<double>> o, b, r;
     std::vector<std::string> order;
     std::istringstream lines(run.out);
-    std::string word, form;
+    std::string line, word, form;
     double oursNs, baseNs;
-    while (lines >> word >> form >> oursNs >> baseNs) {
+    while (std::getline(lines, line)) {  // spool FORM OURS_NS BASE_NS OURS_END_NS
+        std::istringstream fields(line);
+        if (!(fields >> word >> form >> oursNs >> baseNs) || word != "spool") continue;
         if (!o.count(form)) order.push_back(form);
         o[form].push_back(oursNs / 1e6);
         b[form].push_back(baseNs / 1e6);
         r[form].push_back(oursNs / baseNs);
     }
     for (const std::string& name : order)
-        rows.push_back({"Print " + name + ": click to the job's hand-over",
+        rows.push_back({"Print " + name + ": click to the job in the queue",
                         Format("%.1f ms", Median(o[name])), Format("%.1f ms", Median(b[name])), r[name],
-                        "<= 1.10", 1.10, 0,
+                        "<= 0.60", 0.60, 0,
                         "baseline: Qt's QPrinter with lossless image rendering, same image and size"});
 }
 

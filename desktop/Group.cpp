@@ -210,6 +210,12 @@ void Group::WindowManagerChanged(X11Events::ManagerNews news) {
 }
 
 void Group::StateChanged(Window& window) {
+    // The windows are of fixed size: one maximised or made full screen (a compositor does so on the
+    // maximise box of the title bar Qt draws for its Wayland windows) goes back to normal at once.
+    if (window.Widget()->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        window.BackToNormalSize();
+        return;
+    }
     const bool minimised = window.Widget()->windowState() & Qt::WindowMinimized;
     if (&window == Main()) {
         if (minimised)

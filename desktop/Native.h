@@ -21,6 +21,16 @@ public:
     virtual bool Managed() const = 0;
     // Places are the display server's device pixels (X11), not Qt's logical ones.
     virtual bool DevicePlaces() const = 0;
+    // The display server tells the window's states and takes a request for another at any time (X11's
+    // window managers do). A Wayland compositor never tells that it minimised a window and has no
+    // request that brings one back; a window it has maximised must draw at the maximised size before
+    // it may ask to be restored.
+    virtual bool TakesStateRequests() const { return true; }
+    // The window manager takes a framed window's place only from where it was made, and shows the
+    // frame's corner there (weston's X window manager: a window mapped again lands 32 pixels up and
+    // left of where it was): the window is made anew, hidden, at each showing (Remake).
+    virtual bool PlacesOnlyWhereMade() const { return false; }
+    virtual void Remake(QPoint /*framePlace*/) {}
     // The native window exists now; its events reach `owner` from here on.
     virtual void Attach(Window* owner) = 0;
 

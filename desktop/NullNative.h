@@ -9,6 +9,7 @@ class NullNative : public Native {
 public:
     bool Managed() const override { return false; }
     bool DevicePlaces() const override { return false; }
+    bool TakesStateRequests() const override { return false; }
     void Attach(Window*) override {}
     std::optional<QMargins> Frame() override { return std::nullopt; }
     bool AskForFrame() override { return false; }

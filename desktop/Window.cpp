@@ -200,16 +200,50 @@ void Window::CreateNative() {
     widget_->winId();
     WatchScreen();
     native_->Attach(this);
+    WatchMinimising();
     if (place) PutAt(*place);  // on the X server too, now that the native window exists
     native_->SetMotifHints(WindowMotifHints(style_, false));
 }
 
+void Window::WatchMinimising() {
+    QWindow* handle = widget_->windowHandle();
+    if (native_->TakesStateRequests() || !handle || std::exchange(watchingMinimising_, true)) return;
+    // The title bar Qt draws on a Wayland compositor asks Qt to minimise the window; Qt passes the
+    // request on and takes the window back to its normal state at once, as the compositor never says
+    // when it restores the window.
+    connect(handle, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+        if (state == Qt::WindowMinimized && widget_->isVisible()) minimisedUnheard_ = true;
+    });
+}
+
+void Window::BackToNormalSize() {
+    constexpr Qt::WindowStates kResized = Qt::WindowMaximized | Qt::WindowFullScreen;
+    const Qt::WindowStates normal = widget_->windowState() & ~kResized;
+    if (native_->TakesStateRequests() || !widget_->isVisible()) {
+        widget_->setWindowState(normal);
+        return;
+    }
+    // Drawn at its own size, the window would end the program (weston takes that for a fault), and a
+    // request to restore it goes unheard until it has drawn: it is shown anew, at its normal size.
+    const bool active = widget_->isActiveWindow();
+    Hide();
+    widget_->setWindowState(normal);
+    Show();
+    if (active) BringToFront();
+}
+
 void Window::Show() {
     if (state_ == State::AwaitingFrame) return;  // shown once the frame is known
+    if (widget_->isVisible() && std::exchange(minimisedUnheard_, false)) {
+        // No request brings it back from the compositor's minimised windows: it is shown anew.
+        Hide();
+        if (QWindow* handle = widget_->windowHandle()) handle->setWindowStates(Qt::WindowNoState);
+    }
     if (!widget_->isVisible()) {
         widget_->winId();
         WatchScreen();
         native_->Attach(this);
+        WatchMinimising();
         // A window the player rolled up by its title bar stays rolled up through a close (xfwm4).
         native_->Unshade();
         // Placed without its frame, a framed window would show off by the title's height and then move.
@@ -238,8 +272,22 @@ void Window::FrameLearnt() {
     if (std::exchange(frontAfterShowing_, false)) BringToFront();
 }
 
+void Window::MakeWhereShown() {
+    const QPoint client = std::exchange(firstShowing_, false) ? FirstShowingPlace() : *leftAt_;
+    // No place asked later is taken: where the frame is not known yet, centred by the client size.
+    placedWithoutFrame_ = false;
+    const QMargins frame = native_->Frame().value_or(QMargins());
+    native_->Remake(client - QPoint(frame.left(), frame.top()));
+    WatchScreen();  // a window made anew
+    native_->Attach(this);
+    movedWhileHidden_ = false;
+    if (native_->Frame()) wanted_ = client;
+}
+
 void Window::PrepareMapping() {
-    if (firstShowing_) {
+    if (style_.framed && native_->PlacesOnlyWhereMade() && (firstShowing_ || leftAt_)) {
+        MakeWhereShown();
+    } else if (firstShowing_) {
         PlaceOnFirstShowing();
     } else if (leftAt_) {
         // A window manager may put a hidden window's client elsewhere (mutter
@@ -423,9 +471,13 @@ void Window::WaitRanOut() {
 }
 
 void Window::Hide() {
-    if (widget_->isVisible()) leftAt_ = CurrentPlace();
+    // The X server's word where the window manager may tell Qt a place inside its frame (weston's).
+    if (widget_->isVisible())
+        leftAt_ = native_->PlacesOnlyWhereMade() ? native_->ClientPosition().value_or(CurrentPlace())
+                                                 : CurrentPlace();
     asked_.reset();
     movedWhileHidden_ = false;
+    minimisedUnheard_ = false;
     frontAfterShowing_ = false;
     activateOnMapping_ = false;
     timer_.stop();

@@ -56,6 +56,8 @@ public:
     void BringToFront();
     // Hidden, remembering where its client area was.
     void Hide();
+    // Maximised or made full screen by the window system, although of fixed size: back to normal.
+    void BackToNormalSize();
     // Qt heard the window move; `spontaneous`: the window system moved it, not the program.
     void Moved(bool spontaneous);
 
@@ -74,6 +76,7 @@ private:
     void PrepareMapping();
     void AfterMapping();
     void PlaceOnFirstShowing();
+    void MakeWhereShown();
     QPoint FirstShowingPlace();
     QSize DesignSize() const;
     void TakeScreen(QScreen* screen);
@@ -91,6 +94,7 @@ private:
     void AskForPlace(QPoint actual, QPoint wanted);
     void StartHoming();
     void GoHome();
+    void WatchMinimising();
     void Wait(int ms);
 
     QWidget* widget_;
@@ -110,6 +114,10 @@ private:
     bool placedWithoutFrame_ = false;
     bool movedWhileHidden_ = false;
     bool awaitingRelease_ = false;
+    // Minimised from the title bar a compositor drew (Qt heard the request; the compositor says nothing
+    // more): shown again as a new window.
+    bool minimisedUnheard_ = false;
+    bool watchingMinimising_ = false;
     int homingAsks_ = 0;
     int taskbarAsks_ = 0;
     // Where the client area was when the window was last hidden, where it must be once the window

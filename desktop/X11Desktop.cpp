@@ -1,8 +1,11 @@
 #include "desktop/X11Desktop.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
@@ -91,6 +94,10 @@ Learnt& Knowledge(xcb_connection_t* c) {
     offered.moveResize = Lists(supported, Atom(c, "_NET_MOVERESIZE_WINDOW"));
     offered.activeWindow = Lists(supported, Atom(c, "_NET_ACTIVE_WINDOW"));
     offered.stacking = Lists(supported, Atom(c, "_NET_CLIENT_LIST_STACKING"));
+    const auto name = GetProperty(c, CheckWindow(c), Atom(c, "_NET_WM_NAME"), Atom(c, "UTF8_STRING"));
+    offered.placesOnlyWhereMade =
+        name && QByteArray(static_cast<const char*>(xcb_get_property_value(name.get())),
+                           xcb_get_property_value_length(name.get())) == "Weston WM";
     return learnt;
 }
 
@@ -156,8 +163,6 @@ bool RequestFrameExtents(QWidget* window) {
     return true;
 }
 
-bool ProbeInFlight() { return probeInFlight != 0; }
-
 std::optional<QMargins> OwnFrameExtents(QWidget* window) {
     xcb_connection_t* c = Connection();
     if (!c) return std::nullopt;
@@ -184,18 +189,63 @@ bool LearnFrameExtents(QWidget* window) {
 }
 
 namespace {
+std::optional<QPoint> RootPosition(xcb_connection_t* c, xcb_window_t window) {
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, Root(c), 0, 0), nullptr),
+        &std::free);
+    if (!reply) return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
+}
+
+bool LearnFromPlace(xcb_connection_t* c, xcb_window_t window, QPoint madeAt) {
+    Learnt& known = Knowledge(c);
+    if (known.extents || !known.offered.placesOnlyWhereMade) return false;
+    const std::optional<QPoint> client = RootPosition(c, window);
+    if (!client) return false;
+    const QPoint inside = *client - madeAt;
+    // Not framed yet: the client is where it was made.
+    if (inside.x() <= 0 || inside.y() <= 0) return false;
+    known.extents = QMargins(inside.x(), inside.y(), inside.x(), inside.x());
+    return true;
+}
+}  // namespace
+
+bool LearnFrameExtentsFromPlace(QWidget* window, QPoint madeAt) {
+    xcb_connection_t* c = Connection();
+    return c && LearnFromPlace(c, xcb_window_t(window->winId()), madeAt);
+}
+
+void RemakeNative(QWidget* window, QPoint place) {
+    if (QWindow* handle = window->windowHandle()) handle->destroy();
+    // Qt makes the native window at the window's geometry: the logical place of `place`.
+    const QPoint origin = window->screen() ? window->screen()->geometry().topLeft() : QPoint();
+    window->setGeometry(QRect(origin + (place - origin) / window->devicePixelRatioF(), window->size()));
+    window->winId();
+}
+
+namespace {
 std::function<void()> probeLearnt;
+QPoint probeMadeAt;
 // A window manager that never frames the probe (none runs after all) has it withdrawn after this.
 constexpr int kProbeWaitMs = 2000;
 
 void WithdrawProbe(xcb_connection_t* c, xcb_window_t probe) {
     if (probeInFlight != probe) return;
+    LearnFromPlace(c, probe, probeMadeAt);  // a window manager that sets no extents, once it has framed it
     probeInFlight = 0;
     xcb_destroy_window(c, probe);
     xcb_flush(c);
     if (auto learnt = std::exchange(probeLearnt, nullptr)) learnt();
 }
 }  // namespace
+
+bool ProbeInFlight() {
+    // A window manager that sets no extents has them learnt from the probe's place once it framed it.
+    if (xcb_connection_t* c = Connection();
+        c && probeInFlight && LearnFromPlace(c, probeInFlight, probeMadeAt))
+        WithdrawProbe(c, probeInFlight);
+    return probeInFlight != 0;
+}
 
 bool ProbeChanged(uint32_t window) {
     xcb_connection_t* c = Connection();
@@ -251,6 +301,7 @@ void ProbeFrameExtents(const desktop::MotifHints& hints, QWidget* cover, std::fu
     xcb_map_window(c, probe);
     xcb_flush(c);
     probeInFlight = probe;
+    probeMadeAt = QPoint(x, y);
 
     probeLearnt = std::move(learnt);
     QTimer::singleShot(kProbeWaitMs, qApp, [probe] {

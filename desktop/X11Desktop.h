@@ -28,6 +28,9 @@ struct Capabilities {
     bool moveResize = false;
     bool activeWindow = false;
     bool stacking = false;
+    // Shows a framed window with its frame's corner where the window was made, and takes no place
+    // asked for later (weston's X window manager; it sets no frame extents either).
+    bool placesOnlyWhereMade = false;
 };
 const Capabilities& Offered();
 // Forgets what was learnt of the window manager, its frame too (another one runs, or a test's fresh start).
@@ -49,6 +52,12 @@ std::optional<QMargins> OwnFrameExtents(QWidget* window);
 void ClearOwnFrameExtents(QWidget* window);
 // Reads the extents of a framed window and keeps them for the next showings; true when learnt now.
 bool LearnFrameExtents(QWidget* window);
+// Where the window manager sets no extents and shows the frame's corner where the window was made:
+// learns them from where the framed window's client lies against that place, its borders alike on
+// the left, the right and the bottom (weston's are). True when learnt now.
+bool LearnFrameExtentsFromPlace(QWidget* window, QPoint madeAt);
+// Makes the hidden window's native window anew, at `place` (the X server's pixels).
+void RemakeNative(QWidget* window, QPoint place);
 
 // Keeps an unmapped window off the taskbar and the pager; the window manager
 // forgets this when the window is hidden, so it is set before every showing.

@@ -19,7 +19,14 @@ void X11Native::Attach(Window* owner) {
 
 std::optional<QMargins> X11Native::Frame() { return x11::KnownFrameExtents(); }
 bool X11Native::AskForFrame() { return x11::RequestFrameExtents(widget_) || x11::ProbeInFlight(); }
-void X11Native::LearnFrame() { x11::LearnFrameExtents(widget_); }
+void X11Native::LearnFrame() {
+    if (!x11::LearnFrameExtents(widget_) && madeAt_) x11::LearnFrameExtentsFromPlace(widget_, *madeAt_);
+}
+bool X11Native::PlacesOnlyWhereMade() const { return x11::Offered().placesOnlyWhereMade; }
+void X11Native::Remake(QPoint framePlace) {
+    x11::RemakeNative(widget_, framePlace);
+    madeAt_ = framePlace;
+}
 void X11Native::ClearOwnFrame() { x11::ClearOwnFrameExtents(widget_); }
 std::optional<QPoint> X11Native::ClientPosition() { return x11::ClientPosition(widget_); }
 void X11Native::PlaceNative(QPoint place) { x11::PlaceNative(widget_, place); }

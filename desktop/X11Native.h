@@ -1,7 +1,9 @@
 #pragma once
 // A window on the X server, on Qt's connection; its events come through X11Events.
 
+#include <QPoint>
 #include <QWidget>
+#include <optional>
 
 #include "desktop/Native.h"
 
@@ -14,6 +16,8 @@ public:
 
     bool Managed() const override { return true; }
     bool DevicePlaces() const override { return true; }
+    bool PlacesOnlyWhereMade() const override;
+    void Remake(QPoint framePlace) override;
     void Attach(Window* owner) override;
     std::optional<QMargins> Frame() override;
     bool AskForFrame() override;
@@ -32,6 +36,7 @@ public:
 private:
     QWidget* widget_;
     WId attached_ = 0;
+    std::optional<QPoint> madeAt_;  // where Remake made it
 };
 
 }  // namespace desktop

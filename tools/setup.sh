@@ -5,12 +5,12 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libjpeg62-turbo-dev libcups2-dev libxcb1-dev libxcb-xinput-dev libwayland-dev
+    qt6-base-dev libjpeg62-turbo-dev libcups2-dev libdeflate-dev libxcb1-dev libxcb-xinput-dev libwayland-dev
     googletest libgtest-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation
     xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick
     at-spi2-core python3-pyatspi
-    xfwm4 kwin-x11 kwin-style-breeze mutter dbus-daemon weston xwayland qt6-wayland tint2 xfce4-panel iproute2
+    xfwm4 kwin-x11 kwin-wayland kwin-style-breeze mutter dbus-daemon weston xwayland qt6-wayland tint2 xfce4-panel iproute2
     cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils perl python3 poppler-utils libjpeg-turbo-progs
     ghostscript dbus-daemon
     clang libclang-rt-14-dev valgrind
