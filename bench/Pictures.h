@@ -11,17 +11,13 @@
 
 namespace bench {
 
-// Bytes of 32-bit pixels of every picture held decoded (JPEGs once painted,
-// bitmaps from the start) in the container and what it contains.
+// Bytes of the pixels every picture in the container and what it contains holds
+// (a JPEG once painted, a bitmap once drawn; enlarged where it shows enlarged).
 inline std::size_t DecodedPictureBytes(const TWinControl& container) {
     std::size_t bytes = 0;
     for (const auto& control : container.Controls()) {
-        if (const auto* image = dynamic_cast<const TImage*>(control.get())) {
-            const TGraphic* picture = image->Picture();
-            const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture);
-            if (picture && (!jpeg || jpeg->Decoded()))
-                bytes += std::size_t(picture->Width()) * std::size_t(picture->Height()) * 4;
-        }
+        if (const auto* image = dynamic_cast<const TImage*>(control.get()); image && image->Picture())
+            bytes += image->Picture()->BytesHeld();
         if (const auto* nested = dynamic_cast<const TWinControl*>(control.get()))
             bytes += DecodedPictureBytes(*nested);
     }

@@ -1,7 +1,7 @@
 // The program's real start-up path (the same calls as app/main.cpp), timed to
 // the main menu's first frame. It prints that time and the peak resident
 // memory at that moment, then the time and CPU time until the program is idle
-// (the other windows' deferred loading done); with --all-windows it instead
+// (the event loop about to wait with nothing left to do); with --all-windows it instead
 // shows the other five windows and prints the peak once each of them has been painted.
 #include <cstdio>
 #include <cstring>
@@ -74,25 +74,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_kovra: %s\n", error.what());
         return 1;
     }
-    new bench::FirstFrameProbe(Application->MainForm(), [allWindows] {
-        const long long firstFrameNs = bench::MonotonicNs() - bench::ProcessStartNs();
-        bench::Report("first_frame_us", firstFrameNs / 1000);
-        bench::Report("hwm_startup_kib", bench::PeakResidentKiB());
-        bench::Report("decoded_startup_bytes", (long long)AllDecodedBytes());
-        if (allWindows) {
-            ShowTheOthers();
-            return;
-        }
-        bench::WhenIdle(
-            [] {
-                for (TForm* form : Application->Forms())
-                    if (!form->IsLoaded()) return false;
-                return true;
-            },
-            [] {
-                bench::ReportIdle();
-                Finish();
-            });
-    }, true);
+    new bench::FirstFrameProbe(
+        Application->MainForm(),
+        [allWindows] {
+            const long long firstFrameNs = bench::MonotonicNs() - bench::ProcessStartNs();
+            bench::Report("first_frame_us", firstFrameNs / 1000);
+            bench::Report("hwm_startup_kib", bench::PeakResidentKiB());
+            bench::Report("decoded_startup_bytes", (long long)AllDecodedBytes());
+            if (allWindows) {
+                ShowTheOthers();
+                return;
+            }
+            bench::WhenIdle([] { return true; },
+                            [] {
+                                bench::ReportIdle();
+                                Finish();
+                            });
+        },
+        true);
     return Application->Run();
 }
