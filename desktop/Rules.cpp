@@ -23,15 +23,24 @@ QPoint CenteredPosition(const QRect& area, const QSize& outer) {
     return area.topLeft() + QPoint(std::max(left, 0), std::max(top, 0));
 }
 
-QPoint FirstShowingPosition(const QRect& primary, const QSize& outer, const std::vector<QRect>& screens,
-                            const std::optional<QRect>& activeScreen) {
-    const QPoint onPrimary = CenteredPosition(primary, outer);
-    if (!activeScreen) return onPrimary;
+QSize EnlargedSize(QSize design, double factor) {
+    return QSize(qRound(design.width() * factor), qRound(design.height() * factor));
+}
+
+FirstShowing FirstShowingOn(const std::vector<PlacingScreen>& screens, std::size_t primary,
+                            std::optional<std::size_t> active, QSize design, const QMargins& frame) {
+    auto outerOn = [&](std::size_t screen) {
+        return EnlargedSize(design, screens[screen].factor).grownBy(frame);
+    };
+    const QPoint onPrimary = CenteredPosition(screens[primary].work, outerOn(primary));
+    if (!active || *active == primary) return {primary, onPrimary};
     // The screen the window would lie on: the one that holds its top-left corner.
-    const auto holding = std::find_if(screens.begin(), screens.end(),
-                                      [&](const QRect& screen) { return screen.contains(onPrimary); });
-    const QRect lying = holding == screens.end() ? primary : *holding;
-    return lying == *activeScreen ? onPrimary : CenteredPosition(*activeScreen, outer);
+    const auto holding = std::find_if(screens.begin(), screens.end(), [&](const PlacingScreen& screen) {
+        return screen.work.contains(onPrimary);
+    });
+    const std::size_t lying = holding == screens.end() ? primary : std::size_t(holding - screens.begin());
+    if (lying == *active) return {lying, onPrimary};
+    return {*active, CenteredPosition(screens[*active].work, outerOn(*active))};
 }
 
 std::optional<WId> TopmostOf(const std::vector<WId>& candidates, const std::vector<WId>& stacking,
@@ -52,9 +61,7 @@ double FittingFactor(double wanted, const QSize& work, const std::vector<DesignW
     if (wanted <= 1.0 || work.isEmpty()) return wanted;
     auto fits = [&](double factor) {
         return std::all_of(windows.begin(), windows.end(), [&](const DesignWindow& window) {
-            const QSize outer =
-                QSize(qRound(window.size.width() * factor), qRound(window.size.height() * factor)) +
-                (window.framed ? frame : QSize());
+            const QSize outer = EnlargedSize(window.size, factor) + (window.framed ? frame : QSize());
             return outer.width() <= work.width() && outer.height() <= work.height();
         });
     };

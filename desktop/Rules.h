@@ -2,10 +2,12 @@
 // The desktop's rules in the window model's terms, free of any display server: where a window goes at
 // its first showing, which functions a window manager may offer on it, and which window lies on top.
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -42,11 +44,25 @@ MotifHints WindowMotifHints(const WindowStyle& style, bool mappingScreenSized);
 // toward zero, and never above or left of the area's top-left.
 QPoint CenteredPosition(const QRect& area, const QSize& outer);
 
-// The frame position at a window's first showing: centred on the primary
-// screen, or, when that would put it on another screen than the active
-// window's, centred on the active window's screen.
-QPoint FirstShowingPosition(const QRect& primary, const QSize& outer, const std::vector<QRect>& screens,
-                            const std::optional<QRect>& activeScreen);
+// A screen as a first showing sees it: its work area, in the pixels windows are placed in, and the
+// factor by which a window's design is enlarged there.
+struct PlacingScreen {
+    QRect work;
+    double factor = 1;
+};
+struct FirstShowing {
+    std::size_t screen = 0;  // the window lies there, laid out at that screen's factor
+    QPoint position;         // of its frame
+};
+// Where a window goes at its first showing: centred on the primary screen, or, when that would put it
+// on another screen than the active window's, centred on the active window's screen. The screens may
+// each have a factor of their own: the window's client area is its `design` size enlarged by the
+// factor of the screen it goes to, with `frame` (in placing pixels) around it.
+FirstShowing FirstShowingOn(const std::vector<PlacingScreen>& screens, std::size_t primary,
+                            std::optional<std::size_t> active, QSize design, const QMargins& frame);
+
+// A design size enlarged by `factor`, each edge on the nearest pixel (as Qt sizes native windows).
+QSize EnlargedSize(QSize design, double factor);
 
 // Which of `candidates` lies on top: the last of them in the desktop's
 // stacking order (bottom to top); among those the desktop does not list, the

@@ -19,8 +19,6 @@ QRect PlacingRect(const QScreen* screen) {
     return QRect(logical.topLeft(), logical.size() * screen->devicePixelRatio());
 }
 
-QRect PlacingScreenRect() { return PlacingRect(QGuiApplication::primaryScreen()); }
-
 QRect WorkRect(const QScreen* screen) {
     const QRect whole = PlacingRect(screen);
     if (!x11::Available()) return screen ? screen->availableGeometry() : whole;
@@ -32,16 +30,9 @@ QRect WorkRect(const QScreen* screen) {
 
 QRect WorkScreenRect() { return WorkRect(QGuiApplication::primaryScreen()); }
 
-std::vector<QRect> WorkScreenRects() {
-    std::vector<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(WorkRect(screen));
-    return screens;
-}
-
-std::optional<QRect> ActiveWindowWorkRect() {
+QScreen* ActiveWindowScreen() {
     const QWidget* active = QApplication::activeWindow();
-    if (!active || !active->screen()) return std::nullopt;
-    return WorkRect(active->screen());
+    return active ? active->screen() : nullptr;
 }
 
 }  // namespace desktop

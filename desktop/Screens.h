@@ -11,13 +11,11 @@ class QScreen;
 namespace desktop {
 
 QRect PlacingRect(const QScreen* screen);
-QRect PlacingScreenRect();
 // The same less what the panels take (their work area): where a window is centred at its first
 // showing, so that no title bar lies under a panel where it cannot be grabbed.
 QRect WorkRect(const QScreen* screen);
 QRect WorkScreenRect();
-std::vector<QRect> WorkScreenRects();
-// The work area of the screen that holds most of the active window, if there is one.
-std::optional<QRect> ActiveWindowWorkRect();
+// The screen of the active window, if there is one.
+QScreen* ActiveWindowScreen();
 
 }  // namespace desktop

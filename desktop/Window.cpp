@@ -1,5 +1,6 @@
 #include "desktop/Window.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -36,6 +37,7 @@ Window::Window(QWidget* widget, WindowStyle style, std::unique_ptr<Native> nativ
       style_(style),
       native_(std::move(native)),
       firstShowing_(style.centred) {
+    widget_->installEventFilter(this);
     timer_.setSingleShot(true);
     timer_.callOnTimeout(this, [this] { WaitRanOut(); });
 }
@@ -88,6 +90,13 @@ void Window::PutAt(QPoint place) {
     native_->PlaceNative(place);
 }
 
+QSize Window::DesignSize() const {
+    // The window model keeps a window's size fixed at its design, in logical pixels; Qt may give it
+    // another for a moment when the window changes screens.
+    const QSize fixed = widget_->minimumSize();
+    return fixed == widget_->maximumSize() ? fixed : widget_->size();
+}
+
 QPoint Window::FirstShowingPlace() {
     QMargins frame;
     if (style_.framed) {
@@ -97,16 +106,76 @@ QPoint Window::FirstShowingPlace() {
         placedWithoutFrame_ = !known && native_->Managed();
         frame = known.value_or(QMargins());  // the X server's pixels, as every place there
     }
-    const QSize outer = PlacingSize().grownBy(frame);
-    const QPoint framePosition =
-        FirstShowingPosition(WorkScreenRect(), outer, WorkScreenRects(), ActiveWindowWorkRect());
-    return framePosition + QPoint(frame.left(), frame.top());
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const auto primary = screens.indexOf(QGuiApplication::primaryScreen());
+    if (primary < 0) return CenteredPosition(WorkScreenRect(), PlacingSize().grownBy(frame));
+    // Each screen with its own factor where places are the X server's pixels; elsewhere Qt's logical
+    // pixels, in which every window has its design size.
+    std::vector<PlacingScreen> placing;
+    for (const QScreen* screen : screens)
+        placing.push_back({WorkRect(screen), native_->DevicePlaces() ? screen->devicePixelRatio() : 1.0});
+    const auto active = screens.indexOf(ActiveWindowScreen());
+    const FirstShowing showing =
+        FirstShowingOn(placing, std::size_t(primary),
+                       active < 0 ? std::nullopt : std::optional<std::size_t>(active), DesignSize(), frame);
+    TakeScreen(screens[qsizetype(showing.screen)]);
+    return showing.position + QPoint(frame.left(), frame.top());
+}
+
+void Window::WatchScreen() {
+    QWindow* handle = widget_->windowHandle();
+    if (!handle || handle == watched_) return;
+    watched_ = handle;
+    connect(handle, &QWindow::screenChanged, this, &Window::LayOutLater);
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    // Qt sizes a window anew in logical pixels when it comes to a screen of another factor, and when
+    // a window manager's answer to an earlier size arrives after the window has changed screens again.
+    if (watched == widget_ && event->type() == QEvent::Resize && widget_->size() != DesignSize())
+        LayOutLater();
+    return false;
+}
+
+void Window::LayOutLater() {
+    // After Qt has taken in the change at hand.
+    if (std::exchange(layOutQueued_, true)) return;
+    QMetaObject::invokeMethod(
+        this, [this] { LayOutAtFactor(); }, Qt::QueuedConnection);
+}
+
+void Window::LayOutAtFactor() {
+    layOutQueued_ = false;
+    // Qt keeps a window's native size when it comes to a screen of another factor: its design would be
+    // cut off, or drawn in a corner. Laid out at the new factor, it is the design enlarged as one.
+    if (widget_->size() != DesignSize()) {
+        // Qt names the window's place in logical pixels, which at a fractional factor may round it to
+        // the next device pixel: the window stays where it is, or is on its way to.
+        const std::optional<QPoint> at = Destination();
+        widget_->resize(DesignSize());
+        if (at && !PlacesAreLogical() && widget_->isVisible()) native_->PlaceNative(*at);
+    }
+    widget_->update();
+}
+
+std::optional<QPoint> Window::Destination() {
+    // Qt names the place it last heard of, which may be one the program has asked the window manager
+    // to leave.
+    if (state_ == State::Homing && home_) return home_;
+    if (asked_) return asked_;
+    return native_->ClientPosition();
+}
+
+void Window::TakeScreen(QScreen* screen) {
+    // Laid out at that screen's factor before anything is placed: Qt names places on it by its factor.
+    // Elsewhere than on X11 the compositor chooses the screen.
+    if (screen && native_->DevicePlaces() && widget_->screen() != screen) widget_->setScreen(screen);
 }
 
 bool Window::MappingScreenSized() {
     if (!style_.framed) return false;
     const QSize outer = PlacingSize().grownBy(native_->Frame().value_or(QMargins()));
-    const QSize screen = PlacingScreenRect().size();
+    const QSize screen = PlacingRect(widget_->screen()).size();
     return outer.width() >= screen.width() || outer.height() >= screen.height();
 }
 
@@ -129,6 +198,7 @@ void Window::CreateNative() {
         widget_->setGeometry(QRect(LogicalPlace(*place), widget_->size()));
     }
     widget_->winId();
+    WatchScreen();
     native_->Attach(this);
     WatchMinimising();
     if (place) PutAt(*place);  // on the X server too, now that the native window exists
@@ -171,6 +241,7 @@ void Window::Show() {
     }
     if (!widget_->isVisible()) {
         widget_->winId();
+        WatchScreen();
         native_->Attach(this);
         WatchMinimising();
         // A window the player rolled up by its title bar stays rolled up through a close (xfwm4).
@@ -207,6 +278,7 @@ void Window::MakeWhereShown() {
     placedWithoutFrame_ = false;
     const QMargins frame = native_->Frame().value_or(QMargins());
     native_->Remake(client - QPoint(frame.left(), frame.top()));
+    WatchScreen();  // a window made anew
     native_->Attach(this);
     movedWhileHidden_ = false;
     if (native_->Frame()) wanted_ = client;
@@ -291,6 +363,7 @@ void Window::AfterMapping() {
 }
 
 void Window::AskForPlace(QPoint actual, QPoint wanted) {
+    asked_ = wanted;
     if (native_->MoveAsPlayer(wanted)) return;
     // What Qt will hear, so that the move is not dropped.
     widget_->setGeometry(QRect(LogicalPlace(actual), widget_->size()));
@@ -313,6 +386,7 @@ void Window::BringToFront() {
 
 void Window::Moved(bool spontaneous) {
     // Only the window manager moves a hidden window by itself; the program's own moves stand.
+    if (spontaneous && asked_ && native_->ClientPosition() == asked_) asked_.reset();
     if (!widget_->isVisible()) {
         movedWhileHidden_ = spontaneous;
         return;
@@ -368,6 +442,7 @@ void Window::GoHome() {
 }
 
 void Window::ButtonReleased() {
+    asked_.reset();  // the player may have moved the window since
     if (state_ == State::Homing && awaitingRelease_) GoHome();
 }
 
@@ -400,6 +475,7 @@ void Window::Hide() {
     if (widget_->isVisible())
         leftAt_ = native_->PlacesOnlyWhereMade() ? native_->ClientPosition().value_or(CurrentPlace())
                                                  : CurrentPlace();
+    asked_.reset();
     movedWhileHidden_ = false;
     minimisedUnheard_ = false;
     frontAfterShowing_ = false;

@@ -9,13 +9,19 @@
 //          maps before framing it) -> placed <-> homing (a window without a frame that the window
 //          manager moved or did not put where asked)
 //
+// Each window is laid out at the factor of the screen (monitor) it lies on: its first showing puts it
+// on a screen and lays it out at that screen's factor before placing it; when Qt moves it to a screen
+// of another factor, it is laid out at that one.
+//
 // Timers run only where no event tells: a window manager that never answers, or one that does
 // nothing until it hears from the program again.
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <optional>
 
@@ -72,6 +78,13 @@ private:
     void PlaceOnFirstShowing();
     void MakeWhereShown();
     QPoint FirstShowingPlace();
+    QSize DesignSize() const;
+    void TakeScreen(QScreen* screen);
+    void WatchScreen();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void LayOutLater();
+    void LayOutAtFactor();
+    std::optional<QPoint> Destination();
     bool MappingScreenSized();
     bool PlacesAreLogical() const;
     QSize PlacingSize() const;
@@ -88,6 +101,8 @@ private:
     WindowStyle style_;
     std::unique_ptr<Native> native_;
     Group* group_ = nullptr;
+    QPointer<QWindow> watched_;  // whose screen changes are heard
+    bool layOutQueued_ = false;
     bool carriesEntry_ = false;
     State state_ = State::Hidden;
     QTimer timer_;  // bounds the state's wait
@@ -110,6 +125,8 @@ private:
     std::optional<QPoint> leftAt_;
     std::optional<QPoint> wanted_;
     std::optional<QPoint> home_;
+    // A place the program asked the window manager for, until the window is there.
+    std::optional<QPoint> asked_;
 };
 
 }  // namespace desktop

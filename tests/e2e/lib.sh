@@ -63,7 +63,8 @@ e2e_exit_on_signals() {
     trap 'exit 141' PIPE
 }
 
-# e2e_desktop_start SCREEN [WM]: Xvfb at SCREEN with a window manager (openbox unless WM names one of
+# e2e_desktop_start SCREEN [WM]: Xvfb at SCREEN (split into the monitors of E2E_MONITORS, if set: see
+# e2e_split_screen) with a window manager (openbox unless WM names one of
 # openbox, xfwm4, kwin, mutter, or none) and a session bus of its own, their files in E2E_TMP, and the environment the
 # program runs in there: folders of its own, no Wayland, none of Qt's platform or scaling choices.
 # E2E_DENSITY (1.25, 1.5, 2 ...) sets the desktop's Xft.dpi to 96 times it before the window manager
@@ -71,6 +72,8 @@ e2e_exit_on_signals() {
 e2e_desktop_start() {
     local wm=${2:-openbox}
     e2e_start_xvfb "$1" "$E2E_TMP"
+    # shellcheck disable=SC2086
+    [[ -z ${E2E_MONITORS:-} ]] || e2e_split_screen $E2E_MONITORS
     if [[ -n ${E2E_DENSITY:-} && ${E2E_DENSITY} != 1 ]]; then
         [[ $E2E_DENSITY =~ ^[0-9]+(\.[0-9]+)?$ ]] || e2e_die "density '$E2E_DENSITY' is not a number"
         echo "Xft.dpi: $(e2e_density_dpi "$E2E_DENSITY")" | xrdb -merge
@@ -85,6 +88,35 @@ e2e_desktop_start() {
         none) ;;
         *) e2e_die "unknown window manager '$wm' (openbox, xfwm4, kwin, mutter)" ;;
     esac
+}
+
+# e2e_split_screen MONITOR...: the X screen split into monitors (RandR 1.5, `xrandr --setmonitor`), each
+# NAME:WxH+X+Y at 96 pixels per inch, the primary one marked by a leading "*". The primary takes the
+# screen's one output, so that the whole screen is no monitor of its own beside them.
+e2e_split_screen() {
+    local monitor name geometry width height offset output
+    output=$(xrandr --listmonitors | awk 'NR > 1 {print $NF; exit}')
+    [[ -n $output ]] || e2e_die "xrandr lists no monitor on $DISPLAY"
+    for monitor in "$@"; do
+        [[ $monitor =~ ^(\*?[A-Za-z0-9-]+):([0-9]+)x([0-9]+)(\+[0-9]+\+[0-9]+)$ ]] ||
+            e2e_die "monitor '$monitor' is not NAME:WxH+X+Y"
+        name=${BASH_REMATCH[1]} width=${BASH_REMATCH[2]} height=${BASH_REMATCH[3]} offset=${BASH_REMATCH[4]}
+        geometry="$width/$((width * 254 / 960))x$height/$((height * 254 / 960))$offset"
+        if [[ $name == \** ]]; then
+            xrandr --setmonitor "$name" "$geometry" "$output" >/dev/null
+        else
+            xrandr --setmonitor "$name" "$geometry" none >/dev/null
+        fi
+    done
+    local want=$# have
+    have=$(xrandr --listmonitors | awk 'NR == 1 {print $2}')
+    ((have == want)) || e2e_die "the screen is split into $have monitors, not $want: $(xrandr --listmonitors)"
+}
+
+# The monitors of a test: the "# monitors LAYOUT: MONITOR..." line of the script for E2E_LAYOUT, or its
+# "# monitors: MONITOR..." line where no layout is set (see e2e_split_screen); else none.
+e2e_monitors_of() {
+    sed -n "s/^#[[:space:]]*monitors${E2E_LAYOUT:+ $E2E_LAYOUT}:[[:space:]]*//p" "$1" | head -n1
 }
 
 e2e_density_dpi() { awk -v d="$1" 'BEGIN {printf "%d", 96 * d + 0.5}'; }  # DENSITY: its Xft.dpi

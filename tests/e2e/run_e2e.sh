@@ -3,6 +3,8 @@
 #   run_e2e.sh SCRIPT KOVRA_BINARY
 # The screen size comes from a "# screen: WxHxD" line in SCRIPT, else $E2E_SCREEN, else 1024x768x24.
 # The script runs with DISPLAY, KOVRA and E2E_TMP exported; its exit status is the runner's.
+# A "# monitors: NAME:WxH+X+Y ..." line (or "# monitors LAYOUT: ..." for $E2E_LAYOUT) splits the screen
+# into those monitors (the primary marked "*").
 # The window manager comes from a "# wm: NAME" line in SCRIPT, else $E2E_WM, else openbox (openbox, xfwm4,
 # kwin, mutter, none).
 # E2E_KEEP=1 keeps E2E_TMP (screenshots, logs); E2E_TIMEOUT bounds the script (seconds, default 120).
@@ -23,6 +25,8 @@ for tool in Xvfb openbox xdotool wmctrl xprop xwininfo import compare convert ti
 done
 
 screen=$(e2e_screen_of "$script")
+E2E_MONITORS=$(e2e_monitors_of "$script")
+export E2E_MONITORS  # the script reads them too
 e2e_desktop_tmp e2e
 test_pid=
 status=1

@@ -18,7 +18,7 @@
 namespace {
 
 using desktop::CenteredPosition;
-using desktop::FirstShowingPosition;
+using desktop::FirstShowingOn;
 
 ElementDesc Spot(std::string_view name, int l, int t, int w, int h, std::string_view handler = {}) {
     ElementDesc e = ElementIn(ElementKind::TImage, name, QRect(l, t, w, h));
@@ -363,22 +363,59 @@ namespace {
 
 TEST(WindowPlacement, OnSeveralScreensTheActiveWindowsScreenWins) {
     const QRect left(0, 0, 1280, 1024), right(1280, 0, 1920, 1080);
-    const std::vector<QRect> screens = {left, right};
-    const QSize outer(1026, 774);
+    const std::vector<desktop::PlacingScreen> screens = {{left}, {right}};
+    const QSize client(1024, 753);
+    const QMargins frame(1, 20, 1, 1);  // outer 1026 x 774
     struct Case {
-        std::optional<QRect> active;
+        std::optional<std::size_t> active;
+        std::size_t screen;
         QPoint expected;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, {127, 125}},  // no active window: the primary screen
-        {left, {127, 125}},          // the active window is on the primary screen too
-        {right, {1280 + 447, 153}},  // centred on the active window's screen instead
+        {std::nullopt, 0, {127, 125}},  // no active window: the primary screen
+        {0, 0, {127, 125}},             // the active window is on the primary screen too
+        {1, 1, {1280 + 447, 153}},      // centred on the active window's screen instead
     };
-    for (const Case& c : cases) EXPECT_EQ(FirstShowingPosition(left, outer, screens, c.active), c.expected);
+    for (const Case& c : cases) {
+        const desktop::FirstShowing showing = FirstShowingOn(screens, 0, c.active, client, frame);
+        EXPECT_EQ(showing.screen, c.screen);
+        EXPECT_EQ(showing.position, c.expected);
+    }
     // A single screen never moves the window elsewhere.
-    EXPECT_EQ(FirstShowingPosition(QRect(0, 0, 1024, 768), {1024, 753}, {QRect(0, 0, 1024, 768)},
-                                   QRect(0, 0, 1024, 768)),
+    EXPECT_EQ(FirstShowingOn({{QRect(0, 0, 1024, 768)}}, 0, 0, {1024, 753}, QMargins()).position,
               QPoint(0, 7));
+}
+
+TEST(WindowPlacement, OnScreensOfTwoFactorsAWindowIsEnlargedByTheFactorOfTheScreenItGoesTo) {
+    // The screen split in two: the left at 100 %, the right at 150 %; places in the X server's pixels.
+    const std::vector<desktop::PlacingScreen> screens = {{QRect(0, 0, 1280, 1024), 1.0},
+                                                         {QRect(1280, 0, 1920, 1080), 1.5}};
+    const QSize fly(1024, 749);
+    const QMargins frame(1, 20, 1, 1);  // openbox's
+    struct Case {
+        const char* what;
+        std::size_t primary;
+        std::optional<std::size_t> active;
+        std::size_t screen;
+        QPoint position;
+    };
+    const std::vector<Case> cases = {
+        // 1536 x 1124 with its frame, 1538 x 1145: centred across, at the top (taller than the screen).
+        {"primary at 1.5", 1, std::nullopt, 1, {1280 + 191, 0}},
+        {"primary at 1.5, active there", 1, 1, 1, {1280 + 191, 0}},
+        // 1026 x 770 on the left: wholly on it.
+        {"primary at 1", 0, std::nullopt, 0, {127, 127}},
+        {"active on the other screen", 0, 1, 1, {1280 + 191, 0}},
+        {"active on the left, primary the right", 1, 0, 0, {127, 127}},
+    };
+    for (const Case& c : cases) {
+        const desktop::FirstShowing showing =
+            desktop::FirstShowingOn(screens, c.primary, c.active, fly, frame);
+        EXPECT_EQ(showing.screen, c.screen) << c.what;
+        EXPECT_EQ(showing.position, c.position) << c.what;
+    }
+    EXPECT_EQ(desktop::EnlargedSize(fly, 1.5), QSize(1536, 1124));
+    EXPECT_EQ(desktop::EnlargedSize({1024, 753}, 1.25), QSize(1280, 941));
 }
 
 }  // namespace
