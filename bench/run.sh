@@ -25,7 +25,8 @@ for tool in cmake ninja Xvfb openbox xprop djpeg cupsd lpadmin lpstat; do
     command -v "$tool" >/dev/null || { echo "bench: '$tool' is missing" >&2; exit 1; }
 done
 
-targets=(bench_runner bench_startup_kovra bench_startup_baseline bench_decode bench_repaint bench_print)
+targets=(bench_runner bench_startup_kovra bench_startup_baseline bench_frame_watch bench_floor bench_memory
+    bench_decode bench_repaint bench_print)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" "${targets[@]}" >/dev/null
 
