@@ -264,7 +264,11 @@ void StartupStages::Print(const std::string& where) const {
     }
 }
 
-void Progress(const std::string& text) { std::fprintf(stderr, "bench: %s\n", text.c_str()); }
+// What the run is at, with the seconds since it began.
+void Progress(const std::string& text) {
+    static const long long start = MonotonicNs();
+    std::fprintf(stderr, "bench: [%4.0f s] %s\n", double(MonotonicNs() - start) / 1e9, text.c_str());
+}
 
 // A figure on a screen of twice the density: both programs see QT_SCALE_FACTOR=2.
 const std::vector<std::string> kTwiceTheDensity = {"QT_SCALE_FACTOR=2"};
@@ -306,8 +310,8 @@ void StartupFigures(const Options& options, std::vector<Row>& rows, StartupStage
                   false, 60, env)
                 .out);
     };
-    // A first frame swings by a tenth from run to run: four times the rounds at 1x, twice at 2x.
-    const int rounds = (twice ? 2 : 4) * options.rounds;
+    // A first frame swings by a tenth from run to run: eight times the rounds at 1x, four times at 2x.
+    const int rounds = (twice ? 4 : 8) * options.rounds;
     Progress("start-up, " + Processors(cpus) + suffix + ", " + std::to_string(rounds) + " rotating rounds");
     for (std::size_t which = 0; which < programs.size(); ++which) run(which);  // caches warm for all
     static const std::size_t kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
@@ -366,7 +370,7 @@ double Bytes(const std::map<std::string, double>& values, const std::string& key
 // bench_memory's 100 cycles of the five other windows shown and closed,
 // against the bare program plus the exact bytes of what ours shows at each moment.
 void MemoryFigures(const Options& options, std::vector<Row>& rows, int cpus, bool twice) {
-    const int runs = std::max(3, options.rounds / 5);
+    const int runs = std::max(3, options.rounds / 3);
     const int cycles = 100;
     const std::string suffix = twice ? ", factor 2" : ", factor 1";
     const std::vector<std::string> env = twice ? kTwiceTheDensity : std::vector<std::string>{};
@@ -479,29 +483,34 @@ void Decode(const Options& options, std::vector<Row>& rows, int cpus) {
         auto ours = [&](const std::string& path) {
             return Spawn({options.bin + "/bench_decode", path}, log, false, 60, {}, cpus).cpuMs;
         };
-        auto djpeg = [&](const std::string& path) {
-            return Spawn({"djpeg", "-dct", "float", "-outfile", "/dev/null", path}, log, false, 60, {}, cpus)
+        auto djpeg = [&](const char* dct, const std::string& path) {
+            return Spawn({"djpeg", "-dct", dct, "-outfile", "/dev/null", path}, log, false, 60, {}, cpus)
                 .cpuMs;
         };
-        ours(file);  // warm the page cache for both
-        djpeg(file);
-        std::vector<double> oursMs, djpegMs, ratios;
+        ours(file);  // warm the page cache for all
+        djpeg("float", file);
+        // Ours, the baseline (djpeg's float IDCT) and the floor (its integer
+        // SIMD IDCT, libjpeg-turbo's fastest exact one), each on the picture
+        // and on the tiny JPEG: six runs a round, in a rotating order.
+        const auto run = [&](int which, const std::string& path) {
+            return which == 0 ? ours(path) : djpeg(which == 1 ? "float" : "int", path);
+        };
+        std::vector<double> oursMs, djpegMs, floorMs, ratios;
         for (int round = 0; round < rounds; ++round) {
-            // The four runs of a round in a rotating order.
-            double times[4];
-            for (int step = 0; step < 4; ++step) {
-                const int which = (step + round) % 4;
-                const std::string& path = which % 2 == 0 ? file.string() : tiny;
-                times[which] = which < 2 ? ours(path) : djpeg(path);
+            double times[6];
+            for (int step = 0; step < 6; ++step) {
+                const int slot = (step + round) % 6;
+                times[slot] = run(slot / 2, slot % 2 == 0 ? file.string() : tiny);
             }
             oursMs.push_back(times[0] - times[1]);
             djpegMs.push_back(times[2] - times[3]);
+            floorMs.push_back(times[4] - times[5]);
             ratios.push_back(oursMs.back() / djpegMs.back());
         }
         rows.push_back({"Decode " + file.filename().string() + " (CPU time)",
                         Format("%.2f ms", Median(oursMs)), Format("%.2f ms", Median(djpegMs)), ratios,
-                        "<= 1.05", 1.05, 0, "baseline: djpeg -dct float; both less a run on a 16x16 JPEG",
-                        "djpeg -dct int (libjpeg-turbo's SIMD IDCT): not measured"});
+                        "<= 1.05", 1.05, 0, "baseline: djpeg -dct float; each less a run on a 16x16 JPEG",
+                        Format("%.2f ms (djpeg -dct int, libjpeg-turbo's SIMD IDCT)", Median(floorMs))});
     }
 }
 
@@ -532,8 +541,8 @@ Row AllWindows(const std::string& figure, const std::vector<std::vector<double>>
                      : "the baseline: one copy of the window's pixels"};
 }
 
-// Each window repainted against the baseline; with `perWindow` a row for
-// each window, otherwise one for the six together.
+// Each window repainted against the baseline: a row for the six together,
+// and with `perWindow` one for each window.
 void Repaint(const Options& options, std::vector<Row>& rows, bool twice, int cpus, bool perWindow) {
     const int batch = 20;
     const std::string suffix = ", " + Processors(cpus) + (twice ? kAtTwice : "");
@@ -585,7 +594,6 @@ void Repaint(const Options& options, std::vector<Row>& rows, bool twice, int cpu
             if (twice) GoalFromOnceTheDensity(rows, row);
             rows.push_back(row);
         }
-        if (perWindow) continue;
         Row row = AllWindows("Repaint, the six windows" + where + suffix, ratios, oursUs, baseUs, screen);
         if (twice) GoalFromOnceTheDensity(rows, row);
         rows.push_back(row);
@@ -695,8 +703,7 @@ int main(int argc, char** argv) {
         MemoryFigures(options, rows, most, false);
         MemoryFigures(options, rows, most, true);
         for (const bool twice : {false, true})
-            for (const int count : counts) Repaint(options, rows, twice, count, false);
-        for (const bool twice : {false, true}) Repaint(options, rows, twice, most, true);
+            for (const int count : counts) Repaint(options, rows, twice, count, count == most);
         Decode(options, rows, 1);
         Printing(options, rows);
         for (const int count : counts) Spooling(options, rows, count);
