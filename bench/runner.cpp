@@ -637,7 +637,7 @@ void Printing(const Options& options, std::vector<Row>& rows) {
     }
 }
 
-// From the click on "Print" to the job's hand-over, against Qt's own lossless path.
+// From the click on "Print" to the job in the queue, against Qt's own lossless path.
 void Spooling(const Options& options, std::vector<Row>& rows, int cpus) {
     if (!std::getenv("KOVRA_CUPS_DIR")) return;
     Progress("print click to spool, " + Processors(cpus) + ", " + std::to_string(options.rounds) +
@@ -647,16 +647,18 @@ void Spooling(const Options& options, std::vector<Row>& rows, int cpus) {
     std::map<std::string, std::vector<double>> o, b, r;
     std::vector<std::string> order;
     std::istringstream lines(run.out);
-    std::string word, form;
+    std::string line, word, form;
     double oursNs, baseNs;
-    while (lines >> word >> form >> oursNs >> baseNs) {
+    while (std::getline(lines, line)) {  // spool FORM OURS_NS BASE_NS ...
+        std::istringstream fields(line);
+        if (!(fields >> word >> form >> oursNs >> baseNs) || word != "spool") continue;
         if (!o.count(form)) order.push_back(form);
         o[form].push_back(oursNs / 1e6);
         b[form].push_back(baseNs / 1e6);
         r[form].push_back(oursNs / baseNs);
     }
     for (const std::string& name : order)
-        rows.push_back({"Print " + name + ": click to the job's hand-over, " + Processors(cpus),
+        rows.push_back({"Print " + name + ": click to the job in the queue, " + Processors(cpus),
                         Format("%.1f ms", Median(o[name])), Format("%.1f ms", Median(b[name])), r[name],
                         "<= 0.60", 0.60, 0,
                         "baseline: Qt's QPrinter with lossless image rendering, same image and size",

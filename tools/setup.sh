@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libjpeg62-turbo-dev libcups2-dev libxcb1-dev libxcb-xinput-dev libxcb-damage0-dev libxcb-shm0-dev libwayland-dev
+    qt6-base-dev libjpeg62-turbo-dev libcups2-dev libxcb1-dev libxcb-xinput-dev libwayland-dev
     googletest libgtest-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation
     xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick
@@ -14,6 +14,7 @@ PACKAGES=(
     cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils perl python3 poppler-utils libjpeg-turbo-progs
     ghostscript dbus-daemon
     clang libclang-rt-14-dev valgrind
+    libxcb-damage0-dev libxcb-shm0-dev
     desktop-file-utils appstream dpkg-dev libglib2.0-bin lintian man-db
     wine wine64 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686
 )
