@@ -7,7 +7,10 @@
 # ROUNDS (default 15) is the number of alternating rounds per figure. It
 # builds the benchmarks (Release, in build-bench/), starts a private Xvfb with
 # openbox, and runs bench_runner under a private CUPS scheduler
-# (tests/cups/with_cupsd.sh); all of them are stopped on every way out. The
+# (tests/cups/with_cupsd.sh); all of them are stopped on every way out. Give it
+# processors of its own (taskset -c 2-5 bench/run.sh): everything it starts
+# shares them, and each program measured is held in turn to the first one, two
+# and four of them. The
 # screen is three windows wide at twice the density (6144x1600x24), so that a
 # window and the baseline's window repainted side by side never cover each
 # other at either density: an obscured window costs the X server nothing to

@@ -698,10 +698,11 @@ int main(int argc, char** argv) {
             if (count <= own) counts.push_back(count);
         const int most = counts.back();
         std::vector<Row> rows;
-        StartupStages stages;
+        StartupStages stages, stagesAtTwice;
         for (const int count : counts)
             StartupFigures(options, rows, count == most ? &stages : nullptr, count, false);
-        for (const int count : counts) StartupFigures(options, rows, nullptr, count, true);
+        for (const int count : counts)
+            StartupFigures(options, rows, count == most ? &stagesAtTwice : nullptr, count, true);
         MemoryFigures(options, rows, most, false);
         MemoryFigures(options, rows, most, true);
         for (const bool twice : {false, true})
@@ -711,6 +712,7 @@ int main(int argc, char** argv) {
         for (const int count : counts) Spooling(options, rows, count);
         PrintTable(rows);
         stages.Print(Processors(most) + ", factor 1");
+        stagesAtTwice.Print(Processors(most) + ", factor 2");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_runner: %s\n", error.what());
         return 1;
