@@ -1,9 +1,7 @@
 #pragma once
-// The exact bytes that the program's windows need at a given moment, what the
-// memory figures allow for beyond the bare program: one copy of each picture
-// held decoded, at its own size (the bare program lets Qt draw its picture
-// enlarged from that copy), and the surfaces of the shown windows at their
-// device size.
+// The pictures that the program's windows hold decoded at a given moment, and
+// the window surfaces that shown windows need: what the memory figure allows
+// for beyond the baseline program.
 
 #include <cstddef>
 
@@ -26,6 +24,24 @@ inline std::size_t DecodedPictureBytes(const TWinControl& container) {
         }
         if (const auto* nested = dynamic_cast<const TWinControl*>(control.get()))
             bytes += DecodedPictureBytes(*nested);
+    }
+    return bytes;
+}
+
+// The exact bytes of the pictures, what the memory figures allow beyond the
+// bare program: one copy of each picture held decoded, at its own size
+// (the bare program lets Qt draw its picture enlarged from such a copy).
+inline std::size_t ExactPictureBytes(const TWinControl& container) {
+    std::size_t bytes = 0;
+    for (const auto& control : container.Controls()) {
+        if (const auto* image = dynamic_cast<const TImage*>(control.get())) {
+            const TGraphic* picture = image->Picture();
+            const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture);
+            if (picture && (!jpeg || jpeg->Decoded()))
+                bytes += std::size_t(picture->Width()) * std::size_t(picture->Height()) * 4;
+        }
+        if (const auto* nested = dynamic_cast<const TWinControl*>(control.get()))
+            bytes += ExactPictureBytes(*nested);
     }
     return bytes;
 }

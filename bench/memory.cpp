@@ -42,7 +42,7 @@ void Report(const std::string& prefix) {
     bench::ReportMemory(prefix.c_str());
     long long exact = 0;
     for (TForm* form : Application->Forms())
-        exact += (long long)(bench::DecodedPictureBytes(*form) + bench::SurfaceBytes(*form));
+        exact += (long long)(bench::ExactPictureBytes(*form) + bench::SurfaceBytes(*form));
     bench::Report((prefix + "exact_bytes").c_str(), exact);
 }
 

@@ -24,7 +24,7 @@ void ReportIdleAndMemory() {
     bench::ReportMemory();
     long long pictures = 0, surfaces = 0;
     for (TForm* form : Application->Forms()) {
-        pictures += (long long)bench::DecodedPictureBytes(*form);
+        pictures += (long long)bench::ExactPictureBytes(*form);
         surfaces += (long long)bench::SurfaceBytes(*form);
     }
     bench::Report("decoded_startup_bytes", pictures);
