@@ -11,10 +11,11 @@
 // has put the pixels on the screen. The program's windows are those of
 // neither the window manager (the client of _NET_SUPPORTING_WM_CHECK's window)
 // nor this process, told apart by the client part of their ids, which holds
-// even once the program has ended and its windows are gone.
-// Windows have no background here (Qt's and the floor's), so mapping alone
-// damages nothing; the server's empty reports (no area) are not damage. Prints, in microseconds from that
-// moment:
+// even once the program has ended and its windows are gone. Windows have no
+// background here (Qt's and the floor's), so mapping alone damages nothing;
+// the server's empty reports (no area) are not damage.
+//
+// Prints, in microseconds from the moment before the fork,
 //
 //   x_map_us         the window's MapNotify
 //   x_damage_us      its first damage
