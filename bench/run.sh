@@ -29,7 +29,7 @@ for tool in cmake ninja Xvfb openbox xprop djpeg cupsd lpadmin lpstat; do
 done
 
 targets=(bench_runner bench_startup_kovra bench_startup_baseline bench_frame_watch bench_floor bench_memory
-    bench_decode bench_repaint bench_print)
+    bench_decode bench_repaint bench_print bench_print_floor)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" "${targets[@]}" >/dev/null
 

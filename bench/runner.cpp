@@ -603,10 +603,11 @@ void Repaint(const Options& options, std::vector<Row>& rows, bool twice, int cpu
 // ---------------------------------------------------------------------------
 // Printing
 
-void Printing(const Options& options, std::vector<Row>& rows) {
+// Returns each window's page size in bytes (at 300 dpi).
+std::map<std::string, double> Printing(const Options& options, std::vector<Row>& rows) {
     if (!std::getenv("KOVRA_CUPS_DIR")) {
         Progress("printing skipped: no private print service (run through bench/run.sh)");
-        return;
+        return {};
     }
     Progress("printing every window at 300 and at 1200 dpi");
     const RunResult run =
@@ -635,10 +636,28 @@ void Printing(const Options& options, std::vector<Row>& rows) {
                         "one job each",
                         "= 1.00"});
     }
+    std::map<std::string, double> pages;
+    for (const auto& [name, sizes] : bytes) pages[name] = sizes.at(300);
+    return pages;
 }
 
 // From the click on "Print" to the job in the queue, against Qt's own lossless path.
-void Spooling(const Options& options, std::vector<Row>& rows, int cpus) {
+// The floor: a page of the same size, made beforehand, handed to the same queue.
+std::map<std::string, std::vector<double>> PrintFloor(const Options& options, int cpus,
+                                                      const std::map<std::string, double>& pages) {
+    std::vector<std::string> argv = {options.bin + "/bench_print_floor", std::to_string(options.rounds)};
+    for (const auto& [name, bytes] : pages) argv.push_back(name + "=" + Format("%.0f", bytes));
+    const RunResult run = Spawn(argv, options.work + "/spool.log", false, 600, {}, cpus);
+    std::map<std::string, std::vector<double>> floorMs;
+    std::istringstream lines(run.out);
+    std::string word, form;
+    double ns;
+    while (lines >> word >> form >> ns) floorMs[form].push_back(ns / 1e6);
+    return floorMs;
+}
+
+void Spooling(const Options& options, std::vector<Row>& rows, int cpus,
+              const std::map<std::string, double>& pages) {
     if (!std::getenv("KOVRA_CUPS_DIR")) return;
     Progress("print click to spool, " + Processors(cpus) + ", " + std::to_string(options.rounds) +
              " alternating rounds");
@@ -657,12 +676,19 @@ void Spooling(const Options& options, std::vector<Row>& rows, int cpus) {
         b[form].push_back(baseNs / 1e6);
         r[form].push_back(oursNs / baseNs);
     }
+    std::map<std::string, double> spooled;
+    for (const std::string& name : order)
+        if (pages.count(name)) spooled[name] = pages.at(name);
+    auto floorMs = PrintFloor(options, cpus, spooled);
     for (const std::string& name : order)
         rows.push_back({"Print " + name + ": click to the job in the queue, " + Processors(cpus),
                         Format("%.1f ms", Median(o[name])), Format("%.1f ms", Median(b[name])), r[name],
                         "<= 0.60", 0.60, 0,
                         "baseline: Qt's QPrinter with lossless image rendering, same image and size",
-                        "the page's bytes handed over as they are: not measured"});
+                        floorMs[name].empty() ? std::string("-")
+                                              : Format("%.1f ms (a page of as many bytes, made beforehand, "
+                                                       "handed over)",
+                                                       Median(floorMs[name]))});
 }
 
 Options Parse(int argc, char** argv) {
@@ -708,8 +734,8 @@ int main(int argc, char** argv) {
         for (const bool twice : {false, true})
             for (const int count : counts) Repaint(options, rows, twice, count, count == most);
         Decode(options, rows, 1);
-        Printing(options, rows);
-        for (const int count : counts) Spooling(options, rows, count);
+        const auto pages = Printing(options, rows);
+        for (const int count : counts) Spooling(options, rows, count, pages);
         PrintTable(rows);
         stages.Print(Processors(most) + ", factor 1");
         stagesAtTwice.Print(Processors(most) + ", factor 2");
