@@ -633,8 +633,7 @@ std::map<std::string, double> Printing(const Options& options, std::vector<Row>&
                         "= 1.00",
                         1.0,
                         1.0,
-                        "one job each",
-                        "= 1.00"});
+                        "one job each"});
     }
     std::map<std::string, double> pages;
     for (const auto& [name, sizes] : bytes) pages[name] = sizes.at(300);
