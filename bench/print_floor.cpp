@@ -1,8 +1,7 @@
 // bench_print_floor ROUNDS NAME=BYTES...: the floor of the click to the job
 // in the queue. For each NAME, a PDF of BYTES (one page, its content made
-// beforehand) is handed to the default queue with libcups, as it is:
-// cupsCreateJob, cupsStartDocument, cupsWriteRequestData, cupsFinishDocument,
-// until the scheduler has accepted the job. What remains is the hand-over of
+// beforehand) is handed to the default queue with libcups in one Print-Job
+// request, until the scheduler has answered that it has accepted the job. What remains is the hand-over of
 // the page's bytes alone, without drawing or packing it. Prints "floor NAME
 // NS" per round; each job ends before the next starts, and the first of each
 // is left out. Runs under tests/cups/with_cupsd.sh, after bench_print has made
@@ -67,18 +66,35 @@ void WaitUntilNoJobs() {
     }
 }
 
-// Nanoseconds from the job's creation to the scheduler's acceptance of its document.
-long long HandOver(const char* queue, const std::string& pdf) {
+// Nanoseconds from the start of one Print-Job request (the page's bytes as
+// its document, as the program sends its page) to the scheduler's answer that
+// it has accepted the job.
+long long HandOver(const std::string& queue, const std::string& pdf) {
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.c_str());
+    const std::string resource = "/printers/" + queue;
     const long long start = NowNs();
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue, "kovra floor", 0, nullptr);
-    if (job <= 0) throw std::runtime_error(std::string("cupsCreateJob: ") + cupsLastErrorString());
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue, job, "page", CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
-        throw std::runtime_error(std::string("cupsStartDocument: ") + cupsLastErrorString());
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data(), pdf.size()) != HTTP_STATUS_CONTINUE)
-        throw std::runtime_error(std::string("cupsWriteRequestData: ") + cupsLastErrorString());
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue) != IPP_STATUS_OK)
-        throw std::runtime_error(std::string("cupsFinishDocument: ") + cupsLastErrorString());
-    return NowNs() - start;
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "kovra floor");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_PDF);
+    http_status_t status =
+        cupsSendRequest(CUPS_HTTP_DEFAULT, request, resource.c_str(), ippLength(request) + pdf.size());
+    if (status == HTTP_STATUS_CONTINUE)
+        status = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data(), pdf.size());
+    ipp_t* response =
+        status == HTTP_STATUS_CONTINUE ? cupsGetResponse(CUPS_HTTP_DEFAULT, resource.c_str()) : nullptr;
+    const long long ns = NowNs() - start;
+    const bool accepted = response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    ippDelete(response);
+    ippDelete(request);
+    if (!accepted)
+        throw std::runtime_error("Print-Job: " + std::string(ippErrorString(cupsLastError())) + " " +
+                                 std::to_string(int(status)) + " " +
+                                 (cupsLastErrorString() ? cupsLastErrorString() : ""));
+    return ns;
 }
 
 }  // namespace
@@ -99,7 +115,7 @@ int main(int argc, char** argv) {
         const std::string name = queue;  // cupsGetDefault's buffer is reused
         for (int round = 0; round <= rounds; ++round)
             for (const auto& [form, pdf] : pages) {
-                const long long ns = HandOver(name.c_str(), pdf);
+                const long long ns = HandOver(name, pdf);
                 WaitUntilNoJobs();
                 if (round > 0) std::printf("floor %s %lld\n", form.c_str(), ns);
             }
