@@ -658,9 +658,11 @@ std::map<std::string, std::vector<double>> PrintFloor(const Options& options, in
 void Spooling(const Options& options, std::vector<Row>& rows, int cpus,
               const std::map<std::string, double>& pages) {
     if (!std::getenv("KOVRA_CUPS_DIR")) return;
-    Progress("print click to spool, " + Processors(cpus) + ", " + std::to_string(options.rounds) +
+    // A print's time swings by a few milliseconds against a total of tens: twice the rounds.
+    const int rounds = 2 * options.rounds;
+    Progress("print click to spool, " + Processors(cpus) + ", " + std::to_string(rounds) +
              " alternating rounds");
-    const RunResult run = Spawn({options.bin + "/bench_print", "--spool", std::to_string(options.rounds)},
+    const RunResult run = Spawn({options.bin + "/bench_print", "--spool", std::to_string(rounds)},
                                 options.work + "/spool.log", false, 600, {}, cpus);
     std::map<std::string, std::vector<double>> o, b, r;
     std::vector<std::string> order;
