@@ -5,6 +5,7 @@
 #include "app/AppIcon.h"
 #include "controls/ElementKinds.h"
 #include "forms/Unit1.h"
+#include "graphics/Graphics.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
@@ -16,7 +17,11 @@
 void PrepareProgram() {
     RegisterElementKinds();
     QApplication::setWindowIcon(ProgramIcon());
-    SetLaunchOwner([]() -> QWidget* { return Application ? Application->MainForm() : nullptr; });
+    // The owner of a launch's error box; the box writes in the built-in faces.
+    SetLaunchOwner([]() -> QWidget* {
+        LoadBuiltInFonts();
+        return Application ? Application->MainForm() : nullptr;
+    });
 }
 
 std::vector<desktop::DesignWindow> DesignWindows() {

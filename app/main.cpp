@@ -7,10 +7,12 @@
 #include "shell/ShellExecute.h"
 #include "ui/Application.h"
 #include "desktop/DisplayChoice.h"
+#include "graphics/Graphics.h"
 
 namespace {
 void ReportStartupFailure(const std::exception& error) {
     std::fprintf(stderr, "kovra: %s\n", error.what());
+    LoadBuiltInFonts();
     QMessageBox::critical(nullptr, QString::fromStdString(Application->Title()),
                           QString::fromStdString(ErrorReportText(error.what())));
 }

@@ -11,17 +11,13 @@
 
 namespace bench {
 
-// Bytes of 32-bit pixels of every picture held decoded (JPEGs once painted,
-// bitmaps from the start) in the container and what it contains.
+// Bytes of the pixels every picture in the container and what it contains holds
+// (a JPEG once painted, a bitmap once drawn; enlarged where it shows enlarged).
 inline std::size_t DecodedPictureBytes(const TWinControl& container) {
     std::size_t bytes = 0;
     for (const auto& control : container.Controls()) {
-        if (const auto* image = dynamic_cast<const TImage*>(control.get())) {
-            const TGraphic* picture = image->Picture();
-            const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture);
-            if (picture && (!jpeg || jpeg->Decoded()))
-                bytes += std::size_t(picture->Width()) * std::size_t(picture->Height()) * 4;
-        }
+        if (const auto* image = dynamic_cast<const TImage*>(control.get()); image && image->Picture())
+            bytes += image->Picture()->BytesHeld();
         if (const auto* nested = dynamic_cast<const TWinControl*>(control.get()))
             bytes += DecodedPictureBytes(*nested);
     }
@@ -29,17 +25,14 @@ inline std::size_t DecodedPictureBytes(const TWinControl& container) {
 }
 
 // The exact bytes of the pictures, what the memory figures allow beyond the
-// bare program: one copy of each picture held decoded, at its own size
+// bare program: one copy of each picture that holds its pixels, at its own size
 // (the bare program lets Qt draw its picture enlarged from such a copy).
 inline std::size_t ExactPictureBytes(const TWinControl& container) {
     std::size_t bytes = 0;
     for (const auto& control : container.Controls()) {
-        if (const auto* image = dynamic_cast<const TImage*>(control.get())) {
-            const TGraphic* picture = image->Picture();
-            const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture);
-            if (picture && (!jpeg || jpeg->Decoded()))
-                bytes += std::size_t(picture->Width()) * std::size_t(picture->Height()) * 4;
-        }
+        if (const auto* image = dynamic_cast<const TImage*>(control.get());
+            image && image->Picture() && image->Picture()->BytesHeld() > 0)
+            bytes += std::size_t(image->Picture()->Width()) * std::size_t(image->Picture()->Height()) * 4;
         if (const auto* nested = dynamic_cast<const TWinControl*>(control.get()))
             bytes += ExactPictureBytes(*nested);
     }

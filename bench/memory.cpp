@@ -5,7 +5,7 @@
 // window's buttons), waits until each has been painted and the program is idle
 // again, reports its memory ("cN_", N from 0), and closes the five as their
 // close boxes do. With each report come the exact bytes of that moment: one
-// copy of each picture held at the size it is shown, and the shown windows'
+// copy of each picture held, at its own size, and the shown windows'
 // surfaces (bench/Pictures.h).
 #include <QTimer>
 #include <algorithm>
@@ -31,12 +31,6 @@
 namespace {
 
 int cycles = 100;
-
-bool AllLoaded() {
-    for (TForm* form : Application->Forms())
-        if (!form->IsLoaded()) return false;
-    return true;
-}
 
 void Report(const std::string& prefix) {
     bench::ReportMemory(prefix.c_str());
@@ -109,10 +103,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     new bench::FirstFrameProbe(Application->MainForm(), [] {
-        bench::WhenIdle(AllLoaded, [] {
-            Report("menu_");
-            QTimer::singleShot(0, qApp, [] { Cycle(0); });
-        });
+        bench::WhenIdle([] { return true; },
+                        [] {
+                            Report("menu_");
+                            QTimer::singleShot(0, qApp, [] { Cycle(0); });
+                        });
     });
     return Application->Run();
 }

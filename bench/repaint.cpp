@@ -9,8 +9,7 @@
 //                   a plain window of the same size whose paint is drawImage.
 // At a device pixel ratio other than 1 (QT_SCALE_FACTOR) both paint in the
 // screen's device pixels: the baseline's picture is the window's image at that
-// ratio. The baseline's picture lies in picture memory, as our pictures do, so
-// that both copies start at the same place within a page.
+// ratio. The baseline's picture is an ordinary image, as ours are.
 // Prints one line per round and window: KIND FORM OURS_NS BASE_NS (per paint).
 #include <QElapsedTimer>
 #include <QImage>
@@ -24,7 +23,6 @@
 
 #include "app/FormRegistry.h"
 #include "bench/BenchProbe.h"
-#include "graphics/PictureMemory.h"
 #include "ui/Application.h"
 
 namespace {
@@ -90,10 +88,7 @@ bool WaitExposed(QWidget& a, QWidget& b) {
 void MeasureForm(TForm& form, int rounds, int batch) {
     // The first full paint decodes the window's pictures; what follows are repaints.
     const QImage image = form.GetFormImage().convertToFormat(kScreenFormat);
-    QImage picture = NewPictureImage(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), std::size_t(image.width()) * 4, picture.scanLine(y));
-    picture.setDevicePixelRatio(image.devicePixelRatio());
+    QImage picture = image;
     QImage target(picture.size(), kScreenFormat);
     target.setDevicePixelRatio(picture.devicePixelRatio());
     Alternate(

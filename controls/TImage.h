@@ -23,8 +23,6 @@ public:
 
     bool Opaque() const override;
     QRect CoveredRect() const override { return DestRect() & BoundsRect(); }
-    // Only the picture, where it lies in the box: a hot spot paints nothing.
-    QRect PaintedRect() const override { return CoveredRect(); }
     void Paint(QPainter& painter) override;
 
     // A picture is an image, a hot spot a button; a picture of text tells its words.

@@ -32,6 +32,7 @@ QTextEdit* TMemo::Editor() const {
 }
 
 void TMemo::MakeEditor() {
+    LoadBuiltInFonts();  // before the editor's first layout looks for a font
     editor_ = new QTextEdit(this);
     SetLines();
     SetUpEditor();
@@ -167,12 +168,6 @@ void TMemo::RenderEditor(QPainter& painter, QPoint at) const {
     editor_->setCursorWidth(0);
     editor_->render(&painter, at);
     editor_->setCursorWidth(caretWidth);
-}
-
-QRegion TMemo::PaintedOver() const {
-    QRegion over = TWinControl::PaintedOver();
-    if (editor_) over += editor_->geometry();
-    return over;
 }
 
 void TMemo::PaintInto(QPainter& painter) {

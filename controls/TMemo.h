@@ -44,8 +44,6 @@ protected:
     void PaintFrame(QPainter& painter, const QRegion& shown) override;
     // The sunken edge covers all of the area outside the editor.
     QRegion FrameArea() const override;
-    // The editor too: its picture is drawn over the surface.
-    QRegion PaintedOver() const override;
 
 private:
     void MakeEditor();

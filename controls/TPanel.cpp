@@ -74,7 +74,7 @@ void TPanel::DrawSurface(QPainter& painter, const QRegion& region) {
 }
 
 void TPanel::PaintTo(QPainter& painter) {
-    DrawSurface(painter, QRegion(rect()) - PaintedOver());
+    DrawSurface(painter, QRegion(rect()));
     PaintWindowedTo(painter);
 }
 

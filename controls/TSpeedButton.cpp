@@ -108,7 +108,7 @@ void TSpeedButton::PaintPushFrame(QPainter& painter) const {
     DrawPushButtonFrame(painter, QRect(QPoint(0, 0), BoundsRect().size()), state_ == State::Pressed);
 }
 
-void TSpeedButton::PaintButton(QPainter& painter) const {
+void TSpeedButton::Paint(QPainter& painter) {
     if (flat_)
         PaintFlatEdge(painter);
     else
@@ -116,29 +116,4 @@ void TSpeedButton::PaintButton(QPainter& painter) const {
     painter.setFont(CaptionFont());
     painter.setPen(ToQColor(Font().Color));
     painter.drawStaticText(CaptionOrigin(), CaptionText());
-}
-
-void TSpeedButton::DrawPictureOver(QPainter& painter, QRgb ground) {
-    const TLook look{state_, ground};
-    const QRect box(QPoint(0, 0), BoundsRect().size());
-    if (!picture_.Fits(painter, box) || look != pictureLook_) {
-        picture_.Make(painter, box, QColor(ground), [this](QPainter& into) { PaintButton(into); });
-        pictureLook_ = look;
-    }
-    picture_.Draw(painter, box);
-}
-
-void TSpeedButton::Paint(QPainter& painter) {
-    // A push button, or a flat one over nothing but the plain ground, is
-    // copied from a picture of how it looks now: a copy costs less than
-    // drawing its frame and blending its caption's glyphs.
-    const TWinControl* parent = Parent();
-    if (!DeviceMapping(painter).Plain() || !parent)
-        PaintButton(painter);
-    else if (!flat_)
-        DrawPictureOver(painter, ToQColor(clBtnFace).rgb());  // its frame and face hide all beneath
-    else if (parent->PlainBeneath(*this))
-        DrawPictureOver(painter, ToQColor(parent->Color()).rgb());
-    else
-        PaintButton(painter);
 }

@@ -6,12 +6,10 @@
 // double click fires two clicks.
 
 #include <QFont>
-#include <QImage>
 #include <QStaticText>
 #include <optional>
 #include <string>
 
-#include "graphics/DevicePixels.h"
 #include "ui/TControl.h"
 
 class TSpeedButton : public TControl {
@@ -43,9 +41,6 @@ private:
     QRect InnerRect() const;
     void PaintFlatEdge(QPainter& painter) const;
     void PaintPushFrame(QPainter& painter) const;
-    void PaintButton(QPainter& painter) const;
-    // The button as it now looks over a plain ground of that colour.
-    void DrawPictureOver(QPainter& painter, QRgb ground);
     // The caption's font, laid-out text and extent (advance, line height),
     // made at the first use and kept: a repaint then only draws glyphs.
     const QFont& CaptionFont() const;
@@ -58,12 +53,4 @@ private:
     mutable std::optional<QFont> font_;
     mutable std::optional<QStaticText> text_;
     mutable std::optional<QSize> extent_;
-    // What the kept picture depends on, besides the box's size.
-    struct TLook {
-        State state = State::Up;
-        QRgb ground = 0;
-        bool operator==(const TLook&) const = default;
-    };
-    KeptPicture picture_;
-    TLook pictureLook_;
 };

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "graphics/Exception.h"
-#include "graphics/PictureMemory.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ QImage ReadBmp(const unsigned char* data, std::size_t size) {
 }
 
 QImage ReadBmpPixels(const unsigned char* data, const BmpLayout& layout) {
-    QImage image = NewPictureImage(layout.width, layout.height);
+    QImage image(layout.width, layout.height, QImage::Format_RGB32);
     if (image.isNull()) throw EOutOfMemory();
     for (int y = 0; y < layout.height; ++y) {
         const int storedRow = layout.bottomUp ? layout.height - 1 - y : y;

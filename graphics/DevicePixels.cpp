@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/PictureMemory.h"
-
 namespace {
 
 // The device pixel edge nearest to `at`: where the raster engine puts the
@@ -77,27 +75,20 @@ void KeptPicture::Draw(QPainter& painter, const QRect& part) const {
 
 QImage EnlargedPicture(const QImage& picture, QSize size) {
     if (size == picture.size()) return picture;
-    // Kept in picture memory, as the decoded pictures are: copied to the
-    // screen at every paint, from where such copies run at full speed.
-    QImage enlarged = NewPictureImage(size.width(), size.height());
-    if (enlarged.isNull()) return enlarged;
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
     const int factor = size.width() / std::max(picture.width(), 1);
-    if (size == picture.size() * factor && factor > 1) {
-        const QImage source = picture.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < source.height(); ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-            auto* row = reinterpret_cast<QRgb*>(enlarged.scanLine(y * factor));
-            for (int x = 0; x < source.width(); ++x)
-                for (int i = 0; i < factor; ++i) row[x * factor + i] = from[x];
-            for (int i = 1; i < factor; ++i)
-                std::copy(row, row + size.width(),
-                          reinterpret_cast<QRgb*>(enlarged.scanLine(y * factor + i)));
-        }
-        return enlarged;
+    if (size != picture.size() * factor || factor < 2)
+        return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    QImage enlarged(size, QImage::Format_RGB32);
+    if (enlarged.isNull()) return enlarged;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(enlarged.scanLine(y * factor));
+        for (int x = 0; x < source.width(); ++x)
+            for (int i = 0; i < factor; ++i) row[x * factor + i] = from[x];
+        for (int i = 1; i < factor; ++i)
+            std::copy(row, row + size.width(), reinterpret_cast<QRgb*>(enlarged.scanLine(y * factor + i)));
     }
-    const QImage smooth = picture.convertToFormat(QImage::Format_RGB32)
-                              .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    for (int y = 0; y < size.height(); ++y)
-        std::copy_n(smooth.constScanLine(y), std::size_t(size.width()) * 4, enlarged.scanLine(y));
     return enlarged;
 }

@@ -6,6 +6,8 @@
 #include <QResource>
 #include <cstdlib>
 
+#include <fontconfig/fontconfig.h>
+
 #include "graphics/Resources.h"
 
 namespace {
@@ -54,10 +56,30 @@ QFont ToQFont(const TFontDesc& desc) {
     return font;
 }
 
+void UseOnlyBuiltInFonts() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // An empty font configuration made current before Qt's first use of one: the system's (some
+    // fifty files of XML and the cache of every installed face; measured, 10 ms before the first
+    // window with text showed) is never read, and the faces Qt knows are the program's own. Their
+    // hinting and smoothing are what each font asks for.
+    FcConfig* config = FcConfigCreate();
+    if (config) {
+        FcConfigSetCurrent(config);  // holds a reference of its own
+        FcConfigDestroy(config);
+    }
+    // Message boxes write in the interface face, at the desktop's size.
+    QFont boxes = QGuiApplication::font();
+    boxes.setFamilies({SubstituteFamily("MS Sans Serif")});
+    QGuiApplication::setFont(boxes);
+}
+
 void LoadBuiltInFonts() {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
+    UseOnlyBuiltInFonts();
     InitBuiltInResources();
     for (const char* file : {":/fonts/DejaVuSansCondensed.ttf", ":/fonts/DejaVuSansCondensed-Bold.ttf",
                              ":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {

@@ -43,8 +43,13 @@ QString SubstituteFamily(std::string_view name);
 QFont ToQFont(const TFontDesc& font);
 
 // Registers the typefaces built into the program; safe to call again.
-// ToQFont calls it, so nothing touches fonts before the first text is needed.
+// ToQFont calls it, so nothing touches fonts before the first text is needed;
+// so must whatever shows Qt's own text (a message box) before it.
 void LoadBuiltInFonts();
+// Makes the built-in typefaces the only ones the program's text uses, message
+// boxes included, without reading the system's font configuration. Called
+// once Qt runs and before any text; costs nothing measurable.
+void UseOnlyBuiltInFonts();
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 

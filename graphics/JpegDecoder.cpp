@@ -8,7 +8,6 @@
 #include <jpeglib.h>
 
 #include "graphics/Exception.h"
-#include "graphics/PictureMemory.h"
 
 namespace {
 
@@ -119,8 +118,7 @@ QImage DecodeJpeg(const unsigned char* data, std::size_t size, int screenDepth) 
         jpeg_start_decompress(&cinfo);
         const int width = int(cinfo.output_width);
         const int height = int(cinfo.output_height);
-        image = cinfo.quantize_colors ? QImage(width, height, QImage::Format_Indexed8)
-                                      : NewPictureImage(width, height);
+        image = QImage(width, height, cinfo.quantize_colors ? QImage::Format_Indexed8 : QImage::Format_RGB32);
         if (image.isNull()) throw EOutOfMemory();
         ReadScanlines(cinfo, image);
         if (cinfo.quantize_colors) CopyColorMap(cinfo, image);

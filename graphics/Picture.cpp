@@ -11,38 +11,65 @@
 
 namespace {
 int decodeCount = 0;
+std::size_t bytesHeld = 0;
 
 const unsigned char* Bytes(const QByteArray& array) {
     return reinterpret_cast<const unsigned char*>(array.constData());
 }
+
+// A whole factor at which the device size is the picture's size that many times over.
+bool WholeFactor(const DeviceMapping& mapping, QSize device, QSize own) {
+    const int whole = int(mapping.Scale());
+    return whole == mapping.Scale() && device == own * whole;
+}
 }  // namespace
 
-void TGraphic::DrawPixels(QPainter& painter, QPoint at, const QImage& pixels) {
+TGraphic::~TGraphic() { bytesHeld -= BytesHeld(); }
+
+void TGraphic::Hold(QImage pixels) {
+    bytesHeld -= BytesHeld();
+    pixels_ = std::move(pixels);
+    bytesHeld += BytesHeld();
+}
+
+const QImage& TGraphic::OwnSizePixels() {
+    if (!HoldsOwnSize()) {
+        Hold(QImage());  // the enlarged copy goes first: never two copies at once
+        Hold(ReadPixels());
+    }
+    return pixels_;
+}
+
+void TGraphic::Draw(QPainter& painter, QPoint at) {
     const DeviceMapping mapping(painter);
     if (!mapping.Plain()) {  // turned or skewed: only Qt can draw that
-        painter.drawImage(at, pixels);
+        if (const QImage& own = OwnSizePixels(); !own.isNull()) painter.drawImage(at, own);
         return;
     }
-    const QRect device = mapping.DeviceRect(QRect(at, pixels.size()));
-    if (device.size() == pixels.size()) {
-        DrawDevicePixels(painter, device.topLeft(), pixels);
-        return;
-    }
-    // Its edges may round to one pixel more or less where it lies elsewhere.
-    if (enlarged_.size() != device.size()) {
-        // At a whole factor Qt's own enlargement onto the device gives the
-        // same blocks of pixels, at no more cost than the copy's: the first
-        // paint (the main menu's first frame) draws so, a later one keeps a copy.
-        const int whole = int(mapping.Scale());
-        if (whole == mapping.Scale() && device.size() == pixels.size() * whole && drawnAt_ != device.size()) {
-            drawnAt_ = device.size();
-            painter.drawImage(QRect(at, pixels.size()), pixels);
+    const QRect device = mapping.DeviceRect(QRect(at, size_));
+    if (device.size() != pixels_.size()) {
+        const QImage own = OwnSizePixels();
+        if (own.isNull() || device.size() == size_) {
+            if (!own.isNull()) DrawDevicePixels(painter, device.topLeft(), own);
             return;
         }
-        enlarged_ = EnlargedPicture(pixels, device.size());
+        // At a whole factor Qt's own enlargement onto the device gives the same blocks of pixels as
+        // the copy, at several times a copy's cost: the first paint at that size (the main menu's
+        // first frame) draws so, and a later one makes the enlarged copy, which takes the place of
+        // the picture at its own size. Its edges may round to one pixel more or less where it lies
+        // elsewhere.
+        if (WholeFactor(mapping, device.size(), size_) && drawnAt_ != device.size()) {
+            drawnAt_ = device.size();
+            painter.drawImage(QRect(at, size_), own);
+            return;
+        }
+        Hold(QImage());
+        Hold(EnlargedPicture(own, device.size()));
     }
-    DrawDevicePixels(painter, device.topLeft(), enlarged_);
+    DrawDevicePixels(painter, device.topLeft(), pixels_);
 }
+
+std::size_t PictureBytesHeld() { return bytesHeld; }
 
 TJPEGImage::TJPEGImage(QByteArray bytes) : bytes_(std::move(bytes)) {
     size_ = ReadJpegSize(Bytes(bytes_), std::size_t(bytes_.size()));
@@ -50,19 +77,13 @@ TJPEGImage::TJPEGImage(QByteArray bytes) : bytes_(std::move(bytes)) {
 
 int TJPEGImage::DecodeCount() { return decodeCount; }
 
-void TJPEGImage::Decode() {
+QImage TJPEGImage::ReadPixels() {
+    if (failed_) return QImage();
     failed_ = true;
     ++decodeCount;
-    decoded_ = DecodeJpeg(Bytes(bytes_), std::size_t(bytes_.size()), ScreenColorDepth());
+    QImage decoded = DecodeJpeg(Bytes(bytes_), std::size_t(bytes_.size()), ScreenColorDepth());
     failed_ = false;
-}
-
-void TJPEGImage::Draw(QPainter& painter, QPoint at) {
-    if (decoded_.isNull()) {
-        if (failed_) return;
-        Decode();
-    }
-    DrawPixels(painter, at, decoded_);
+    return decoded;
 }
 
 TBitmap::TBitmap(QByteArray bytes)
@@ -70,12 +91,9 @@ TBitmap::TBitmap(QByteArray bytes)
     size_ = QSize(layout_.width, layout_.height);
 }
 
-const QImage& TBitmap::Image() const {
-    if (image_.isNull()) image_ = ReadBmpPixels(Bytes(bytes_), layout_);
-    return image_;
-}
+QImage TBitmap::ReadPixels() { return ReadBmpPixels(Bytes(bytes_), layout_); }
 
-void TBitmap::Draw(QPainter& painter, QPoint at) { DrawPixels(painter, at, Image()); }
+QImage TBitmap::Image() const { return HoldsOwnSize() ? Held() : ReadBmpPixels(Bytes(bytes_), layout_); }
 
 std::unique_ptr<TGraphic> LoadGraphic(PictureFormat format, QByteArray bytes) {
     if (format == PictureFormat::TJPEGImage) return std::make_unique<TJPEGImage>(std::move(bytes));

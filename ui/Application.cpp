@@ -62,6 +62,7 @@ TApplication::TApplication(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kovra.Kovra"));
     Application = this;
     SetFormHost(this);
+    UseOnlyBuiltInFonts();   // before any text
     InstallAccessibility();  // nothing is made until an assistive tool asks
 }
 
@@ -88,16 +89,15 @@ std::vector<TForm*> TApplication::Forms() const {
 }
 
 namespace {
-// Runs `then` once, `delayMs` after the watched window's first paint (zero:
-// once that frame has been flushed, which follows the paint in the same pass).
+// Runs `then` once the watched window's first frame has been flushed, which
+// follows its first paint in the same pass.
 class FirstPaintWatch : public QObject {
 public:
-    FirstPaintWatch(QObject* parent, int delayMs, std::function<void()> then)
-        : QObject(parent), delayMs_(delayMs), then_(std::move(then)) {}
+    FirstPaintWatch(QObject* parent, std::function<void()> then) : QObject(parent), then_(std::move(then)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
         watched->removeEventFilter(this);
-        QTimer::singleShot(delayMs_, this, [this] {
+        QTimer::singleShot(0, this, [this] {
             then_();
             deleteLater();
         });
@@ -105,27 +105,19 @@ public:
     }
 
 private:
-    int delayMs_;
     std::function<void()> then_;
 };
-
-// A window shown before the other windows finish loading loads at its
-// showing, so this only has to let the main menu's frame reach the screen
-// undelayed.
-constexpr int kLoadDelayMs = 50;
 }  // namespace
 
 void TApplication::FinishStartUpAfterFirstPaint(TForm* main) {
     // Raising and activating waits for the X server's answer, which would
     // hold the first frame back by most of a millisecond; the window manager
     // puts a new window on top anyway. Another of our windows that is active
-    // by then keeps the focus.
-    main->installEventFilter(new FirstPaintWatch(main, 0, [this, main] {
+    // by then keeps the focus. The other windows load their text when they
+    // are first shown: nothing else is done before the player's next click.
+    main->installEventFilter(new FirstPaintWatch(main, [this, main] {
         if (!QApplication::activeWindow()) main->BringToFront();
         desktop_->StartUpPainted();
-    }));
-    main->installEventFilter(new FirstPaintWatch(main, kLoadDelayMs, [this] {
-        for (TForm* form : Forms()) form->EnsureLoaded();
         desktop_->StartUpLoaded();
     }));
 }
@@ -172,6 +164,7 @@ void TApplication::WindowStateChanged(TForm& form) { desktop_->StateChanged(form
 
 void TApplication::HandleException(const std::exception& error) {
     QPointer<QWidget> before = QApplication::activeWindow();
+    LoadBuiltInFonts();  // the box's text
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                     QString::fromStdString(ErrorReportText(error.what())), QMessageBox::Ok, before);
     box.setWindowModality(Qt::ApplicationModal);

@@ -57,9 +57,6 @@ public:
     // The part of the box (parent client coordinates) that the element paints
     // over completely: its container draws nothing of its own there.
     virtual QRect CoveredRect() const { return Opaque() ? BoundsRect() : QRect(); }
-    // The part of the box (parent client coordinates) whose pixels its paint
-    // may change.
-    virtual QRect PaintedRect() const { return BoundsRect(); }
     // Draws the element; the painter's origin is the box's top-left corner
     // and its clip the box within the parent.
     virtual void Paint(QPainter&) {}

@@ -48,16 +48,6 @@ void TWinControl::InvalidateClientRect(const QRect& clientRect) {
     update(clientRect.translated(ClientRect().topLeft()) & ClientRect());
 }
 
-bool TWinControl::PlainBeneath(const TControl& control) const {
-    const QRect box = control.BoundsRect();
-    if (FrameArea().intersects(box.translated(ClientRect().topLeft()))) return false;
-    for (const auto& other : controls_) {
-        if (other.get() == &control) return true;
-        if (!other->Windowed() && other->PaintedRect().intersects(box)) return false;
-    }
-    return false;  // not one of this surface's elements
-}
-
 TWinControl* TWinControl::ShownWindowed(TControl& control) {
     auto* windowed = dynamic_cast<TWinControl*>(&control);
     return windowed && !windowed->isHidden() ? windowed : nullptr;
@@ -99,15 +89,9 @@ bool TWinControl::PaintSurface(QPainter& painter, const QRegion& region) {
     return whole;
 }
 
-QRegion TWinControl::PaintedOver() const {
-    QRegion boxes;
-    for (const auto& control : controls_)
-        if (const TWinControl* child = ShownWindowed(*control)) boxes += child->geometry();
-    return boxes & rect();
-}
-
 void TWinControl::PaintTo(QPainter& painter) {
-    PaintSurface(painter, QRegion(rect()) - PaintedOver());
+    // The shown windowed elements paint all of their areas over it.
+    PaintSurface(painter, QRegion(rect()));
     PaintWindowedTo(painter);
 }
 

@@ -26,10 +26,6 @@ public:
     // Searches nested elements too.
     TControl* FindControl(std::string_view name) const;
 
-    // Whether nothing but this surface's plain colour lies beneath the box of
-    // `control`, one of its elements: no frame and no element painted before it.
-    bool PlainBeneath(const TControl& control) const;
-
     // The client area, in this surface's coordinates.
     virtual QRect ClientRect() const { return rect(); }
     // The area an alClient element fills, in client coordinates.
@@ -52,9 +48,6 @@ protected:
     virtual void PaintFrame(QPainter&, const QRegion& /*shown*/) {}
     // What PaintFrame covers completely, so the ground is not filled there first.
     virtual QRegion FrameArea() const { return {}; }
-    // What PaintTo draws over this surface afterwards, in surface coordinates:
-    // the boxes of the shown windowed elements, each painting all of its area.
-    virtual QRegion PaintedOver() const;
     // False when an element's paint failed (and was reported).
     bool PaintSurface(QPainter& painter, const QRegion& region);
     // The shown windowed elements, each through its PaintTo.

@@ -20,7 +20,13 @@
 class SolidGraphic : public TGraphic {
 public:
     SolidGraphic(QSize size, QColor color) : color_(color) { size_ = size; }
-    void Draw(QPainter& painter, QPoint at) override { painter.fillRect(QRect(at, size_), color_); }
+
+protected:
+    QImage ReadPixels() override {
+        QImage pixels(size_, QImage::Format_RGB32);
+        pixels.fill(color_);
+        return pixels;
+    }
 
 private:
     QColor color_;

@@ -252,9 +252,9 @@ int RedPixels(const QImage& image, const QRect& area) {
     return red;
 }
 
-// Over nothing but the window's ground (a hot spot paints nothing) a flat
-// button is copied from a picture it keeps; over a picture it is drawn anew:
-// the same pixels either way, and a picture beneath shows around the caption.
+// Over nothing but the window's ground (a hot spot paints nothing) and over a
+// picture a flat button gives the same pixels, and a picture beneath shows
+// around the caption.
 TEST(SpeedButtonLook, TheSameOverThePlainGroundAndOverOtherElementsWhichShowThrough) {
     ButtonWindow plain(true);
     TestForm overSpot(TestDescription(160, 60, {ElementIn(ElementKind::TImage, "Spot", kBox), Button(true)}));
@@ -338,7 +338,7 @@ TEST(SpeedButtonLook, AMovedOrResizedButtonIsDrawnForItsNewBox) {
     const QRect moved(10, 5, 140, 50);
     for (bool flat : {true, false}) {
         ButtonWindow window(flat);
-        window.Image();  // the picture kept for the first box
+        window.Image();  // drawn for the first box
         window.button->SetBounds(moved);
         ElementDesc desc = Button(flat);
         desc.Left = moved.left();

@@ -24,7 +24,9 @@ ElementDesc ImageDesc(std::string_view name, QRect box) { return ElementIn(Eleme
 class FailingGraphic : public TGraphic {
 public:
     explicit FailingGraphic(QSize size) { size_ = size; }
-    void Draw(QPainter&, QPoint) override { throw Exception("cannot draw"); }
+
+protected:
+    QImage ReadPixels() override { throw Exception("cannot draw"); }
 };
 
 TPanel* PanelOf(TForm& form, std::string_view name) { return dynamic_cast<TPanel*>(form.FindControl(name)); }

@@ -8,8 +8,10 @@
 #include <QTextLayout>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
+#include "controls/TImage.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
@@ -295,6 +297,52 @@ TEST(EveryDensity, HotSpotsAnswerOnTheirEnlargedEdges) {
                                     QPoint(midX, device.top() - 1), QPoint(midX, device.bottom() + 1)})
             EXPECT_NE(pressed(beyond), spot)
                 << spot->Name() << " at " << beyond.x() << "," << beyond.y() << ", ratio " << ratio;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures of the six windows.
+std::vector<const TGraphic*> PicturesOf(const std::vector<std::unique_ptr<TForm>>& forms) {
+    std::vector<const TGraphic*> pictures;
+    const std::function<void(const TWinControl&)> add = [&](const TWinControl& container) {
+        for (const auto& control : container.Controls()) {
+            if (const auto* image = dynamic_cast<const TImage*>(control.get()); image && image->Picture())
+                pictures.push_back(image->Picture());
+            if (const auto* nested = dynamic_cast<const TWinControl*>(control.get())) add(*nested);
+        }
+    };
+    for (const auto& form : forms) add(*form);
+    return pictures;
+}
+
+TEST(EveryDensity, RepaintsAtAnyFactorHoldOneCopyOfEachPicture) {
+    const std::size_t before = PictureBytesHeld();
+    const auto forms = AllSixWindows();
+    const std::vector<const TGraphic*> pictures = PicturesOf(forms);
+    for (const Factor& f : kFactors) {
+        std::vector<std::size_t> held;
+        for (int showing = 1; showing <= 3; ++showing) {
+            for (const auto& form : forms) form->GetFormImage(f.ratio);
+            held.push_back(PictureBytesHeld() - before);
+        }
+        EXPECT_EQ(held[2], held[1]) << "nothing grows from paint to paint at " << f.ratio;
+        // Each picture holds itself at its own size, or its copy enlarged for the device in its
+        // place (a picture on a panel is drawn once into the panel's surface, at its own size).
+        std::size_t sum = 0;
+        for (const TGraphic* picture : pictures) {
+            const double own = double(picture->Width() * picture->Height() * 4);
+            const double ratio = double(picture->BytesHeld()) / own;
+            sum += picture->BytesHeld();
+            if (ratio != 1.0 && f.ratio != 1.0) {
+                EXPECT_NEAR(ratio, f.ratio * f.ratio, 0.02) << picture->Size().width() << " at " << f.ratio;
+                if (f.ratio == 2.0) EXPECT_EQ(ratio, 4.0);
+            }
+            EXPECT_TRUE(f.ratio != 1.0 || ratio == 1.0) << "at its own size at 1";
+        }
+        EXPECT_EQ(held[1], sum) << "the store counts every copy, and nothing else";
     }
 }
 

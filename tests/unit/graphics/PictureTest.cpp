@@ -3,6 +3,8 @@
 
 #include <jerror.h>
 
+#include <map>
+
 #include "graphics/BmpReader.h"
 #include "graphics/Exception.h"
 #include "graphics/JpegDecoder.h"
@@ -217,6 +219,65 @@ TEST(BmpReading, AMalformedBitmapFailsWhenTheWindowIsBuiltNotAtItsFirstDraw) {
     good->Draw(painter, QPoint(0, 0));
     painter.end();
     EXPECT_EQ(target, pattern);
+}
+
+}  // namespace
+
+namespace {
+
+// The picture drawn at its place (3, 2) in a window of 40 x 30 design units at `ratio`.
+QImage DrawnAt(TGraphic& picture, qreal ratio) {
+    QImage target(qRound(40 * ratio), qRound(30 * ratio), QImage::Format_RGB32);
+    target.setDevicePixelRatio(ratio);
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    picture.Draw(painter, QPoint(3, 2));
+    return target;
+}
+
+struct HeldCase {
+    qreal ratio;
+    QSize held;  // the one copy it holds once drawn at that ratio
+};
+
+TEST(PictureCopies, APictureHoldsOneCopyAtATimeAndRedrawsAnyRatioFromItsBytes) {
+    // 21 x 14 at (3, 2): at 1.5 its edges land on device pixels 5 to 36 across and 3 to 24 down,
+    // at 1.25 on 4 to 30 and 3 to 20.
+    const QImage pattern = TestPattern(21, 14);
+    const std::vector<HeldCase> steps = {
+        {1.0, {21, 14}},  {2.0, {21, 14}} /* the first draw at 2: Qt enlarges it */,
+        {2.0, {42, 28}},  {1.5, {31, 21}},
+        {1.0, {21, 14}},  {2.0, {42, 28}},
+        {1.25, {26, 17}}, {1.0, {21, 14}},
+    };
+    for (const bool jpeg : {true, false}) {
+        auto picture = LoadGraphic(jpeg ? PictureFormat::TJPEGImage : PictureFormat::TBitmap,
+                                   jpeg ? EncodeJpeg(pattern, 95) : EncodeBmp(pattern));
+        const std::size_t others = PictureBytesHeld() - picture->BytesHeld();
+        std::map<qreal, QImage> first;
+        for (const HeldCase& step : steps) {
+            const QImage drawn = DrawnAt(*picture, step.ratio);
+            const std::size_t bytes = std::size_t(step.held.width() * step.held.height() * 4);
+            EXPECT_EQ(picture->BytesHeld(), bytes) << (jpeg ? "jpeg" : "bmp") << " at " << step.ratio;
+            EXPECT_EQ(PictureBytesHeld(), others + bytes) << "the store counts that copy only";
+            // Drawn again from its bytes after another ratio: the same pixels as the first time.
+            const auto [at, fresh] = first.emplace(step.ratio, drawn);
+            if (!fresh) EXPECT_EQ(drawn, at->second) << (jpeg ? "jpeg" : "bmp") << " again at " << step.ratio;
+        }
+        picture.reset();
+        EXPECT_EQ(PictureBytesHeld(), others) << "gone with the picture";
+    }
+}
+
+TEST(PictureCopies, AJpegIsDecodedAgainOnlyAfterItsEnlargedCopyTookItsPlace) {
+    TJPEGImage picture(EncodeJpeg(TestPattern(21, 14), 95));
+    const int before = TJPEGImage::DecodeCount();
+    for (const qreal ratio : {1.0, 1.0, 2.0, 1.0}) DrawnAt(picture, ratio);
+    EXPECT_EQ(TJPEGImage::DecodeCount(), before + 1) << "Qt enlarged the first draw at 2 from the picture";
+    for (const qreal ratio : {2.0, 2.0, 2.0}) DrawnAt(picture, ratio);
+    EXPECT_EQ(TJPEGImage::DecodeCount(), before + 1) << "the enlarged copy was made from the picture";
+    DrawnAt(picture, 1.0);
+    EXPECT_EQ(TJPEGImage::DecodeCount(), before + 2);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // terminate and the order of exit.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
+#include <functional>
+#include <optional>
 
 #include "tests/unit/ModelTestSupport.h"
 #include "ui/Application.h"
@@ -118,21 +121,52 @@ TEST_F(ApplicationLifetime, ClosingTheMainWindowEndsTheProgramClosingAnotherHide
     EXPECT_TRUE(secondHidden);
 }
 
-TEST_F(ApplicationLifetime, EveryWindowCompletesItsLoadingOnceTheMainMenuIsPainted) {
+// Calls `then` once, at the first paint of the watched window.
+class PaintSeen : public QObject {
+public:
+    PaintSeen(QWidget* window, std::function<void()> then) : then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            then_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+TEST_F(ApplicationLifetime, AWindowLoadsItsTextAtItsFirstShowingAndNothingLoadsItBefore) {
     TApplication app(argc, argv);
     app.CreateForm(F1);
     app.CreateForm(F2);
-    EXPECT_FALSE(F2->IsLoaded());
-    bool allLoaded = false;
-    QTimer poll;
-    int rounds = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        allLoaded = F1->IsLoaded() && F2->IsLoaded();
-        if (allLoaded || ++rounds > 500) Application->Terminate();
-    });
-    poll.start(10);
+    bool painted = false;
+    bool checked = false;
+    std::optional<bool> loadedWhileIdle;
+    bool loadedWhenShown = false;
+    PaintSeen seen(F1, [&] { painted = true; });
+    // Once the main menu has painted and the program has nothing left to do, and a while after.
+    const auto connection =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
+            if (!painted || checked) return;
+            checked = true;
+            // Well past the moment a load after the first frame would have started (it once waited
+            // 50 ms): a negative can only be seen after a while.
+            QTimer::singleShot(300, [&] {
+                loadedWhileIdle = F2->IsLoaded();
+                F2->Show();
+                loadedWhenShown = F2->IsLoaded();
+                Application->Terminate();
+            });
+        });
     EXPECT_EQ(app.Run(), 0);
-    EXPECT_TRUE(allLoaded);  // F2 was never shown: its loading followed the main window's first paint
+    QObject::disconnect(connection);
+    ASSERT_TRUE(loadedWhileIdle.has_value()) << "the program went idle after the main menu's paint";
+    EXPECT_FALSE(*loadedWhileIdle) << "nothing loads after the first frame on its own";
+    EXPECT_TRUE(loadedWhenShown);
 }
 
 }  // namespace
