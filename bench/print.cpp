@@ -3,10 +3,13 @@
 // prints the bytes that reached the print service: print FORM DPI BYTES, DPI as the
 // printer object reports it.
 // bench_print --spool ROUNDS: the time from the click on a cockpit window's
-// "Print" to the job's hand-over to the print service, against Qt's own
-// lossless print path (QPrinter, QPainter with LosslessImageRendering, the
-// same window image drawn at the same printed size), in alternating order:
-// spool FORM OURS_NS BASE_NS per round. Each job ends before the next starts.
+// "Print" to the job in the print service's queue (the scheduler has accepted
+// it), against Qt's own lossless print path (QPrinter, QPainter with
+// LosslessImageRendering, the same window image drawn at the same printed
+// size, until QPainter::end() returns with the job accepted), in alternating
+// order: spool FORM OURS_NS BASE_NS OURS_END_NS per round, OURS_END_NS to the
+// print's end told on the window thread (after the job's first state has been
+// read). Each job ends before the next starts.
 // Runs under tests/cups/with_cupsd.sh: each resolution gets a file-backed
 // queue from the shared colour PDF description whose filter passes the job
 // through, so the output file holds exactly the bytes handed over.
@@ -18,6 +21,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QFileInfo>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,16 +111,30 @@ void PrintThroughQt(QPrinter& printer, const QImage& image, PixelDensity pixelsP
     painter.end();
 }
 
-long long TimedNs(const std::function<void()>& run) {
+struct Timed {
+    long long ns;     // to the job in the queue
+    long long endNs;  // to the print's end on the window thread
+};
+
+// When the scheduler accepted our job: the print object reads the job's state
+// next, and says so as that step begins, on the print's thread.
+std::atomic<long long> acceptedAt{0};
+
+Timed TimedRun(const std::function<void()>& run, bool ours) {
+    acceptedAt = 0;
     const long long start = bench::MonotonicNs();
     run();
-    const long long ns = bench::MonotonicNs() - start;
+    const long long end = bench::MonotonicNs();
     WaitForJobs();
-    return ns;
+    if (ours && acceptedAt == 0) throw std::runtime_error("the job was not accepted");
+    return {(ours ? acceptedAt.load() : end) - start, end - start};
 }
 
 void Spool(int rounds) {
     MakeDefaultQueue(600);
+    Printer()->SetStepHandler([](TPrintStep step) {
+        if (step == TPrintStep::kReadFate) acceptedAt = bench::MonotonicNs();
+    });
     QPrinter qtPrinter(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
     for (TForm* form : Application->Forms()) {
         if (form->objectName() != QLatin1String("Form5") && form->objectName() != QLatin1String("Form6"))
@@ -132,18 +150,19 @@ void Spool(int rounds) {
             QObject::disconnect(ended);
         };
         const auto base = [&] { PrintThroughQt(qtPrinter, form->GetFormImage(), form->PixelsPerInch()); };
-        TimedNs(ours);  // the print object and Qt's printer make their first choices here
-        TimedNs(base);
+        TimedRun(ours, true);  // the print object and Qt's printer make their first choices here
+        TimedRun(base, false);
         for (int round = 0; round < rounds; ++round) {
-            long long oursNs = 0, baseNs = 0;
+            Timed oursTime{}, baseTime{};
             if (round % 2 == 0) {
-                oursNs = TimedNs(ours);
-                baseNs = TimedNs(base);
+                oursTime = TimedRun(ours, true);
+                baseTime = TimedRun(base, false);
             } else {
-                baseNs = TimedNs(base);
-                oursNs = TimedNs(ours);
+                baseTime = TimedRun(base, false);
+                oursTime = TimedRun(ours, true);
             }
-            std::printf("spool %s %lld %lld\n", form->objectName().toUtf8().constData(), oursNs, baseNs);
+            std::printf("spool %s %lld %lld %lld\n", form->objectName().toUtf8().constData(), oursTime.ns,
+                        baseTime.ns, oursTime.endNs);
         }
         std::fflush(stdout);
     }

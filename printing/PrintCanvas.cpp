@@ -9,8 +9,7 @@ void TPrintCanvas::StretchDraw(const QRect& target, const QImage& image) {
     if (target.isEmpty() || image.isNull()) {
         return;
     }
-    QImage rgb =
-        image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+    QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     if (rgb.isNull()) {
         throw EOutOfMemory();
     }

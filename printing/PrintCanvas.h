@@ -10,7 +10,7 @@
 
 struct TPrintedImage {
     QRect target;  // printer dots, relative to the printable area
-    QImage image;  // 24-bit RGB, drawn stretched to target
+    QImage image;  // 32-bit RGB (QImage::Format_RGB32), drawn stretched to target
 };
 
 class TPrintCanvas {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 
 #include "graphics/Exception.h"
+#include "printing/PredictedFlate.h"
 
 namespace {
 
@@ -15,21 +15,6 @@ std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", value);
     return text;
-}
-
-QByteArray FlateRgb(const QImage& image) {
-    const qsizetype rowBytes = qsizetype(image.width()) * 3;
-    QByteArray raw;
-    raw.resize(rowBytes * image.height());
-    for (int y = 0; y < image.height(); ++y) {
-        std::memcpy(raw.data() + rowBytes * y, image.constScanLine(y), size_t(rowBytes));
-    }
-    QByteArray packed = qCompress(raw, 6);
-    if (packed.size() <= 4) {
-        throw EOutOfMemory();
-    }
-    // qCompress puts the length in front of a plain zlib stream.
-    return packed.mid(4);
 }
 
 // Placement of one image in PDF user space (origin bottom-left, points).
@@ -111,13 +96,13 @@ QByteArray WritePdfPage(const TPageSettings& page, const std::vector<TPrintedIma
                    QByteArray::fromStdString(contents), true);
         for (size_t i = 0; i < images.size(); ++i) {
             const QImage& image = images[i].image;
-            const QByteArray data = FlateRgb(image);
-            pdf.Object(kFirstImage + int(i),
-                       "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width()) +
-                           " /Height " + std::to_string(image.height()) +
-                           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length " +
-                           std::to_string(data.size()) + " >>",
-                       data, true);
+            const QByteArray data = PredictedFlateRgb(image);
+            pdf.Object(
+                kFirstImage + int(i),
+                "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width()) + " /Height " +
+                    std::to_string(image.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 " +
+                    PredictedFlateFilter(image.width()) + " /Length " + std::to_string(data.size()) + " >>",
+                data, true);
         }
         return pdf.Finish();
     } catch (const std::bad_alloc&) {

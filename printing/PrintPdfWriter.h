@@ -1,7 +1,8 @@
 #pragma once
 // Writes a one-page PDF document that carries images losslessly: each image
-// is a Flate-compressed RGB image at its own pixel size, placed and cut by
-// the page's printable area. Its size depends on the pixels, not on the
+// is an RGB image at its own pixel size, its rows predicted and
+// Flate-compressed (printing/PredictedFlate.h), placed and cut by the page's
+// printable area. Its size depends on the pixels, not on the
 // printer's resolution.
 
 #include <QByteArray>

@@ -24,11 +24,13 @@ namespace {
 
 constexpr int kSilenceMs = int(TPrintService::kSilence.count());
 // The page goes in pieces this large, each once the scheduler has taken all
-// but kInFlightBytes of the ones before: no write then waits on a full socket
-// (a local socket counts as writable only while a quarter of its buffer, 52
-// KiB by default, is in use), and a scheduler that reads slowly is seen to read.
+// but kInFlightBytes of the ones before (as the socket counts them, with its
+// own overhead). A local socket counts as writable while a quarter of its
+// buffer is in use (52 KiB of 208 KiB by default): so it becomes writable
+// just as the scheduler has read enough, which ends the wait, and the piece
+// written then finds room, so that no write waits on a full socket.
 constexpr qsizetype kChunkBytes = 16 * 1024;
-constexpr int kInFlightBytes = 32 * 1024;
+constexpr int kInFlightBytes = 64 * 1024;
 // The longest rest between two looks at what the scheduler has taken.
 constexpr int kLookMs = 20;
 
@@ -841,16 +843,20 @@ void TPrintService::SendBody(const QByteArray& pdf) {
 }
 
 // Waits until the scheduler has taken all but `limit` bytes of what was
-// written; gives up when it takes nothing for the bound. Nothing wakes the
-// wait when the scheduler reads: the look comes soon after each read, and
-// further apart while the scheduler reads nothing.
+// written; gives up when it takes nothing for the bound. With room to spare
+// (a limit above zero) the socket's becoming writable ends the wait; where
+// that does not tell (a socket writable with more than the limit unread, or
+// a wait for everything to be taken), the look comes soon after each read,
+// and further apart while the scheduler reads nothing.
 void TPrintService::WaitUntilUnread(int limit) {
     const int fd = Cups().httpGetFd(http_);
     auto lastTaken = std::chrono::steady_clock::now();
+    bool writableTells = limit > 0;
     int restMs = 1;
     for (int unread = Unread(fd); unread > limit;) {
         short revents = 0;
-        Rest(fd, POLLIN | POLLRDHUP, restMs, &revents);
+        Rest(fd, short(POLLIN | POLLRDHUP | (writableTells ? POLLOUT : 0)), writableTells ? kLookMs : restMs,
+             &revents);
         restMs = std::min(restMs * 2, kLookMs);
         if (revents & (POLLIN | POLLERR | POLLHUP | POLLRDHUP)) {
             RaiseEarlyRefusal();
@@ -865,6 +871,9 @@ void TPrintService::WaitUntilUnread(int limit) {
             restMs = 1;
         } else if (std::chrono::steady_clock::now() - lastTaken >= kSilence) {
             RaiseSystemError(ETIMEDOUT);
+        }
+        if ((revents & POLLOUT) && now > limit) {
+            writableTells = false;
         }
         unread = now;
     }

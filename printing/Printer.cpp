@@ -19,12 +19,13 @@ bool SameName(const std::string& a, const std::string& b) {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
-// The image as the page takes it: 24-bit RGB, whatever the screen's format.
+// The image as the page takes it: 32-bit RGB, whatever the screen's format
+// (the window's own image is that already).
 QImage DeviceIndependent(const QImage& image) {
     if (image.isNull()) {
         throw EOutOfMemory();
     }
-    QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     if (rgb.isNull()) {
         throw EOutOfMemory();
     }

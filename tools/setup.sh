@@ -5,7 +5,8 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libjpeg62-turbo-dev libcups2-dev libfontconfig-dev libxcb1-dev libxcb-xinput-dev libwayland-dev
+    qt6-base-dev libjpeg62-turbo-dev libcups2-dev libdeflate-dev libfontconfig-dev libxcb1-dev libxcb-xinput-dev
+    libwayland-dev
     googletest libgtest-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation
     xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -153,6 +154,24 @@ inline QImage SyntheticFormImage(int width = 1024, int height = 753) {
         }
     }
     image.setPixel(width - 1, height - 1, qRgb(0, 255, 0));
+    return image;
+}
+
+// The synthetic picture with a band of noise that no compression packs: its
+// page is about 300 KB, as large as a cockpit window's, so that it is sent in
+// many pieces and a fault can meet it under way.
+inline QImage BulkyFormImage(int width = 1024, int height = 753) {
+    QImage image = SyntheticFormImage(width, height);
+    quint32 state = 2463534242u;
+    for (int y = 400; y < std::min(height, 500); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;  // xorshift32
+            state ^= state >> 17;
+            state ^= state << 5;
+            line[x] = 0xff000000u | (state & 0xffffffu);
+        }
+    }
     return image;
 }
 

@@ -3,7 +3,9 @@
 // the system's own scheduler.
 
 #include <cups/cups.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -43,13 +45,26 @@ sockaddr_un LocalAddress(const std::string& path) {
 // A relay between the program and the private scheduler that can hold the
 // rest of one answer back for a moment once the answer's head has gone: a
 // busy scheduler writes an answer's head and its body apart.
+// Listens on the socket path, or with an empty path on a free TCP port of
+// 127.0.0.1 (Port()).
 class TAnswerRelay {
 public:
     TAnswerRelay(const std::string& path, const std::string& scheduler) : scheduler_(scheduler) {
-        listener_ = socket(AF_LOCAL, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = LocalAddress(path);
-        listening_ = bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                     listen(listener_, 8) == 0 && pipe2(stop_, O_CLOEXEC) == 0;
+        if (path.empty()) {
+            listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            listening_ = bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+            port_ = ntohs(address.sin_port);
+        } else {
+            listener_ = socket(AF_LOCAL, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_un address = LocalAddress(path);
+            listening_ = bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        }
+        listening_ = listening_ && listen(listener_, 8) == 0 && pipe2(stop_, O_CLOEXEC) == 0;
         if (listening_) {
             thread_ = std::thread([this] { Run(); });
         }
@@ -66,6 +81,7 @@ public:
         }
     }
     bool Listening() const { return listening_; }
+    int Port() const { return port_; }
 
     // Answer heads are counted from 0 again; the bytes that follow the head
     // numbered `index` wait `pause` before they go on.
@@ -185,6 +201,7 @@ private:
 
     std::string scheduler_;
     int listener_ = -1;
+    int port_ = 0;
     int stop_[2] = {-1, -1};
     bool listening_ = false;
     std::atomic<int> heads_{0};
@@ -530,6 +547,25 @@ TEST_F(PrintCupsTest, AnswerWhoseBodyComesAMomentAfterItsHeadIsStillTheAnswer) {
     for (const TJob& job : FinishedJobs("kovra_a")) {
         EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.id;
     }
+}
+
+// A print service named by host and port: the page of about 300 KB goes in
+// many pieces over TCP, whose socket tells its room otherwise than a local
+// one, and arrives whole.
+TEST_F(PrintCupsTest, ServiceReachedByHostAndPortTakesTheWholePage) {
+    AddQueue("kovra_a");
+    SetDefault("kovra_a");
+    TAnswerRelay relay("", Env("CUPS_SERVER"));
+    ASSERT_TRUE(relay.Listening());
+    TPrinter printer("127.0.0.1:" + std::to_string(relay.Port()));
+    const QImage image = BulkyFormImage();
+    ASSERT_EQ(PrintOutcome(printer, image), "printed");
+    const std::vector<TJob> jobs = FinishedJobs("kovra_a");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, IPP_JSTATE_COMPLETED);
+    const std::vector<QImage> images = ExtractImages(OutputPath("kovra_a"));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(DifferentPixels(images[0], image), 0);
 }
 
 TEST_F(PrintCupsTest, SecondPrintWhileOneIsUnderWayFailsAndTheFirstCompletes) {

@@ -547,7 +547,7 @@ TEST_P(PrintFaultTest, BoxTellsTheTruthAndTheWindowsKeepAnswering) {
     TLoopWatch watch;
     QElapsedTimer clock;
     clock.start();
-    const std::string error = PrintOutcome(printer, SyntheticFormImage());
+    const std::string error = PrintOutcome(printer, BulkyFormImage());
     const qint64 tookMs = clock.elapsed();
     ASSERT_TRUE(hit) << "the stage was not met";
     RecordProperty("time_to_answer_ms", int(tookMs));
@@ -629,7 +629,7 @@ TEST(StalledSchedulerTest, SecondPrintDuringTheStallIsInProgressAndTheFirstGoesO
     std::optional<std::exception_ptr> first;
     QEventLoop loop;
     PrintFormImage(
-        printer, [] { return SyntheticFormImage(); }, 96,
+        printer, [] { return BulkyFormImage(); }, 96,
         [&](std::exception_ptr error) {
             first = error;
             firstEndedWithTheBoxOpen = boxOpen;
@@ -712,7 +712,7 @@ TEST_P(PrintExitTest, EndingWhileThePageIsSentMakesNoJob) {
             }
         });
         QEventLoop loop;
-        PrintFormImage([] { return SyntheticFormImage(); }, 96, [&](std::exception_ptr) { loop.quit(); });
+        PrintFormImage([] { return BulkyFormImage(); }, 96, [&](std::exception_ptr) { loop.quit(); });
         loop.exec();
         std::_Exit(3);  // the end did not come inside the print
     }
