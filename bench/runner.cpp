@@ -351,7 +351,7 @@ void StartupFigures(const Options& options, std::vector<Row>& rows, StartupStage
     rows.push_back(frame);
     rows.push_back({"Until idle" + where, Format("%.1f ms", Median(series[0].idle)),
                     Format("%.1f ms", Median(series[1].idle)), idleRatios, "<= 1.30", 1.30, 0,
-                    "ours: the other windows' deferred loading done; the bare program: its first frame up",
+                    "the event loop about to wait with nothing left to do",
                     Format("%.1f ms", Median(series[2].idle))});
     rows.push_back({"CPU time to idle" + where, Format("%.1f ms", Median(series[0].idleCpu)),
                     Format("%.1f ms", Median(series[1].idleCpu)), cpuRatios, "<= 1.15", 1.15, 0,
