@@ -1,9 +1,7 @@
 #pragma once
-// What the start-up programs (ours and the baseline) share, so that both are
-// timed and measured in exactly the same way: the clock, the start time that
-// the runner stamps just before it starts the process, the peak resident
-// memory, and the moment a window's first frame has been handed to the X
-// server.
+// What the Qt programs measured (ours and the baselines) share beyond
+// Probe.h: the moment a window's first frame has been handed to the X server,
+// and the moment the event loop has nothing left to do.
 
 #include <QAbstractEventDispatcher>
 #include <QEvent>
@@ -12,60 +10,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
-#include <string>
-
-#include <sys/resource.h>
 
 #include <xcb/xcb.h>
 
+#include "bench/Probe.h"
+
 namespace bench {
-
-inline long long MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
-// The runner's CLOCK_MONOTONIC stamp taken just before fork and exec; without
-// it (started by hand) the time counts from main.
-inline long long ProcessStartNs() {
-    static const long long start = [] {
-        const char* stamp = std::getenv("KOVRA_BENCH_T0_NS");
-        return stamp ? std::atoll(stamp) : MonotonicNs();
-    }();
-    return start;
-}
-
-// Peak resident set so far, in KiB.
-inline long PeakResidentKiB() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-    std::fclose(status);
-    return kib;
-}
-
-// CPU time (user and system) the process has used so far, in microseconds.
-inline long long CpuUs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
-           usage.ru_stime.tv_usec;
-}
-
-inline void Report(const char* key, long long value) { std::printf("%s %lld\n", key, value); }
-
-// Microseconds from the process's start to now, reported under `key`: the
-// stages of the start-up, the same in both programs.
-inline void Mark(const char* key) { Report(key, (MonotonicNs() - ProcessStartNs()) / 1000); }
 
 // A round trip to the X server: everything sent before it has been processed.
 inline void SyncWithServer() {
@@ -122,13 +74,6 @@ inline void WhenIdle(std::function<bool()> finished, std::function<void()> done)
                              QObject::disconnect(*connection);
                              done();
                          });
-}
-
-// What start-up costs until the process is idle: "idle_us" from the process's
-// start, "idle_cpu_us" of CPU time.
-inline void ReportIdle() {
-    Report("idle_us", (MonotonicNs() - ProcessStartNs()) / 1000);
-    Report("idle_cpu_us", CpuUs());
 }
 
 }  // namespace bench

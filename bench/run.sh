@@ -7,7 +7,10 @@
 # ROUNDS (default 15) is the number of alternating rounds per figure. It
 # builds the benchmarks (Release, in build-bench/), starts a private Xvfb with
 # openbox, and runs bench_runner under a private CUPS scheduler
-# (tests/cups/with_cupsd.sh); all of them are stopped on every way out. The
+# (tests/cups/with_cupsd.sh); all of them are stopped on every way out. Give it
+# processors of its own (taskset -c 2-5 bench/run.sh): everything it starts
+# shares them, and each program measured is held in turn to the first one, two
+# and four of them. The
 # screen is three windows wide at twice the density (6144x1600x24), so that a
 # window and the baseline's window repainted side by side never cover each
 # other at either density: an obscured window costs the X server nothing to
@@ -25,7 +28,8 @@ for tool in cmake ninja Xvfb openbox xprop djpeg cupsd lpadmin lpstat; do
     command -v "$tool" >/dev/null || { echo "bench: '$tool' is missing" >&2; exit 1; }
 done
 
-targets=(bench_runner bench_startup_kovra bench_startup_baseline bench_decode bench_repaint bench_print)
+targets=(bench_runner bench_startup_kovra bench_startup_baseline bench_frame_watch bench_floor bench_memory
+    bench_decode bench_repaint bench_print bench_print_floor)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" "${targets[@]}" >/dev/null
 

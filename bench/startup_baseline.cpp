@@ -2,7 +2,8 @@
 // 1024x753 window, the same JPEG decoded once with libjpeg (its defaults,
 // straight into the window's pixel format) at the first paint and drawn.
 // Built and placed as ours is: its native window made where it will show
-// before it is shown. Timed and measured exactly as startup_kovra.
+// before it is shown. Timed and measured exactly as startup_kovra: its
+// memory once idle, with its picture's and its surface's exact bytes.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -70,18 +71,22 @@ int main(int argc, char** argv) {
     window.move(screen.topLeft() + QPoint((screen.width() - 1024) / 2, (screen.height() - 753) / 2));
     window.winId();
     bench::Mark("t_built_us");
-    new bench::FirstFrameProbe(&window, [&window] {
-        const long long firstFrameNs = bench::MonotonicNs() - bench::ProcessStartNs();
-        bench::Report("first_frame_us", firstFrameNs / 1000);
-        bench::Report("hwm_startup_kib", bench::PeakResidentKiB());
-        bench::Report("decoded_startup_bytes", (long long)window.PictureBytes());
-        bench::WhenIdle([] { return true; },
-                        [] {
-                            bench::ReportIdle();
-                            std::fflush(stdout);
-                            QCoreApplication::quit();
-                        });
-    }, true);
+    new bench::FirstFrameProbe(
+        &window,
+        [&window] {
+            bench::Mark("first_frame_us");
+            bench::WhenIdle([] { return true; },
+                            [&window] {
+                                bench::ReportIdle();
+                                bench::ReportMemory();
+                                const qreal ratio = window.devicePixelRatioF();
+                                bench::Report("decoded_startup_bytes", (long long)window.PictureBytes());
+                                bench::Report("surface_bytes", (long long)(1024 * ratio * 753 * ratio * 4));
+                                std::fflush(stdout);
+                                QCoreApplication::quit();
+                            });
+        },
+        true);
     window.show();
     return app.exec();
 }

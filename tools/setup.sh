@@ -15,6 +15,7 @@ PACKAGES=(
     cups-daemon cups-client cups-bsd cups-filters cups-ipp-utils perl python3 poppler-utils libjpeg-turbo-progs
     ghostscript dbus-daemon
     clang libclang-rt-14-dev valgrind
+    libxcb-damage0-dev libxcb-shm0-dev
     desktop-file-utils appstream dpkg-dev libglib2.0-bin lintian man-db
     wine wine64 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686
 )
