@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # Sourced by tools/sanitize.sh and tools/tsan.sh: the steps of a script and the clang build folder of
 # the unit tests under a sanitizer. The script sets `tool` (its name in messages) and `log` first.
+# shellcheck disable=SC2154
 
 # step NAME COMMAND...: runs a step with its output in the log; shows the log if it fails.
 step() {

@@ -106,8 +106,8 @@ frame_released() {
     local frame
     if frame=$(window_frame "$1" 2>/dev/null); then
         [[ $frame == "$1" ]]
-    else
-        ! xwininfo -id "$1" >/dev/null 2>&1
+    elif xwininfo -id "$1" >/dev/null 2>&1; then
+        return 1
     fi
 }
 
