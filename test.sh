@@ -18,8 +18,8 @@ ninja -C "$root/build" || {
     exit 1
 }
 wait "$sanitizeBuild"
-# An end-to-end test holds two slots: on two processors two of them run at once, beside one other entry.
-jobs=$(nproc)
-((jobs >= 5)) || jobs=5
+# An end-to-end test holds three slots (tests/CMakeLists.txt): six slots more than processors run two
+# of them at once on two processors, beside two other entries, and seven on fifteen.
+jobs=$(($(nproc) + 6))
 (cd "$root/build" && ctest --output-on-failure --timeout 1800 -j"$jobs")
 echo "test.sh: all tests passed"

@@ -224,7 +224,9 @@ bool PassOutput(Stream& stream, OutputTail* tail) {
         return false;
     }
     WriteAll(stream.ours, chunk, static_cast<size_t>(got));
-    if (tail != nullptr) tail->Add(stream.ours, chunk, static_cast<int>(got));
+    // A read gives at most the chunk; said so, the compiler sees that the tail copies within it.
+    const int length = static_cast<int>(std::min<ssize_t>(got, sizeof chunk));
+    if (tail != nullptr) tail->Add(stream.ours, chunk, length);
     return true;
 }
 

@@ -41,36 +41,15 @@ done
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/kovra-sanitize.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 log="$tmp/step.log"
-
-# step NAME COMMAND...: runs a step with its output in the log; shows the log if it fails.
-step() {
-    local name=$1
-    shift
-    if ! "$@" >"$log" 2>&1; then
-        echo "sanitize: $name failed" >&2
-        tail -n 200 "$log" >&2
-        exit 1
-    fi
-}
+tool=sanitize
+# shellcheck source=tools/clang-tree.sh
+. "$root/tools/clang-tree.sh"
 
 # --- Build --------------------------------------------------------------------------------------
 
-configure() {
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
-        -DKOVRA_TESTS=ON -DKOVRA_TOOLS=OFF -DKOVRA_BENCH=OFF -DKOVRA_FUZZ=ON \
-        -DKOVRA_SANITIZE_CHECKS=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
-}
 # build_stage TARGET...: configures the folder and builds the targets.
 build_stage() {
-    # A folder configured with another compiler cannot switch to clang: start it afresh.
-    if [[ -f $build/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
-        rm -rf "$build"
-    fi
-    # Test discovery at build time would run the instrumented binary inside ninja; at test time it
-    # stays out of the way, and this script runs the binary itself anyway.
-    step "configuring $build" configure
+    step "configuring $build" configure_clang_tree "$root" "$build" "$sanitizers" -DKOVRA_FUZZ=ON
     step "building" ninja -C "$build" "$@"
     summary+=("built $* in $build")
 }

@@ -29,24 +29,9 @@ done
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/kovra-tsan.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 log="$tmp/step.log"
-
-step() {  # NAME COMMAND...: runs a step with its output in the log; shows the log if it fails
-    local name=$1
-    shift
-    if ! "$@" >"$log" 2>&1; then
-        echo "tsan: $name failed" >&2
-        tail -n 200 "$log" >&2
-        exit 1
-    fi
-}
-
-configure() {
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-        -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-        -DKOVRA_TESTS=ON -DKOVRA_TOOLS=OFF -DKOVRA_BENCH=OFF -DKOVRA_SANITIZE_CHECKS=OFF \
-        -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
-}
+tool=tsan
+# shellcheck source=tools/clang-tree.sh
+. "$root/tools/clang-tree.sh"
 
 # Any report in a log, also one from a child process whose exit code nobody checks.
 tsan_clean() { ! grep -qE '^WARNING: ThreadSanitizer|^SUMMARY: ThreadSanitizer' "$1"; }
@@ -72,7 +57,7 @@ run_print_tests() {
 }
 
 if [[ $stage == build || $stage == all ]]; then
-    step "configuring $build" configure
+    step "configuring $build" configure_clang_tree "$root" "$build" "-fsanitize=thread -fno-omit-frame-pointer"
     step "building" ninja -C "$build" -j "${KOVRA_TSAN_JOBS:-6}" kovra_unit_tests
 fi
 if [[ $stage == print || $stage == all ]]; then

@@ -100,7 +100,16 @@ close_window() {
     wmctrl -i -c "$1" && window_wait_hidden "$1" || return 1
     e2e_poll "$E2E_WAIT_SECONDS" frame_released "$1" || e2e_log "the frame of $1 stays after its close"
 }
-frame_released() { [[ $(window_frame "$1") == "$1" ]]; }
+# frame_released ID: the window manager has given the window back to the root window, or the window is
+# gone (its program ended at the close: xmessage does), frame and all.
+frame_released() {
+    local frame
+    if frame=$(window_frame "$1" 2>/dev/null); then
+        [[ $frame == "$1" ]]
+    elif xwininfo -id "$1" >/dev/null 2>&1; then
+        return 1
+    fi
+}
 
 export CUPS_SERVER="$E2E_TMP/no-scheduler/cups.sock"  # printing fails: the error box
 kovra_start

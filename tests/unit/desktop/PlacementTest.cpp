@@ -94,7 +94,7 @@ enum class Event {
     WaitRunsOut,     // nothing came within the state's bounded wait
 };
 
-struct Row {
+struct PlacementRow {
     const char* seen;
     Manager manager;
     bool framed;
@@ -165,7 +165,7 @@ TEST(Placement, EachWindowManagersEventsLeadTheWindowToItsPlace) {
     const Manager none{.frame = {}};
     const Manager offscreen{.managed = false};
     // clang-format off
-    const std::vector<Row> rows = {
+    const std::vector<PlacementRow> rows = {
         // seen                                                                   manager  framed  events
         //     state  centred  asks  activations
         {"openbox: answers the request before the mapping, frames before mapping", openbox, true,
@@ -205,7 +205,7 @@ TEST(Placement, EachWindowManagersEventsLeadTheWindowToItsPlace) {
          {E::Show}, State::Placed, true, 0, 1},
     };
     // clang-format on
-    for (const Row& row : rows) {
+    for (const PlacementRow& row : rows) {
         QWidget widget(nullptr, Qt::Window);
         widget.setFixedSize(300, 200);
         auto owned = std::make_unique<StandInManager>(&widget, row.manager);

@@ -14,17 +14,17 @@
 
 namespace {
 
-struct Row {
+struct AccessibleChild {
     QAccessible::Role role;
     QString name;
     QRect box;  // in the window's client area
 };
 
 // The window's children, each with its box counted from the window's own.
-std::vector<Row> ChildrenOf(TForm& form) {
+std::vector<AccessibleChild> ChildrenOf(TForm& form) {
     InstallAccessibility();
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
-    std::vector<Row> rows;
+    std::vector<AccessibleChild> rows;
     for (int i = 0; i < window->childCount(); ++i) {
         QAccessibleInterface* child = window->child(i);
         EXPECT_EQ(child->parent(), window);
@@ -35,7 +35,7 @@ std::vector<Row> ChildrenOf(TForm& form) {
     return rows;
 }
 
-void ExpectRows(const std::vector<Row>& actual, const std::vector<Row>& expected) {
+void ExpectRows(const std::vector<AccessibleChild>& actual, const std::vector<AccessibleChild>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(actual[i].role, expected[i].role) << expected[i].name.toStdString();
@@ -71,7 +71,7 @@ TEST(Accessibility, EachWindowsElementsInPaintingOrderWithTheirRolesNamesAndBoxe
 
     TForm5 jetpack;
     jetpack.EnsureLoaded();  // the labels fit their captions
-    const std::vector<Row> rows = ChildrenOf(jetpack);
+    const std::vector<AccessibleChild> rows = ChildrenOf(jetpack);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].role, QAccessible::Graphic);
     EXPECT_EQ(rows[0].name, "Jetpack helmet diagram");
