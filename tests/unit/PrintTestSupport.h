@@ -20,12 +20,23 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include "graphics/Exception.h"
 #include "printing/FormPrint.h"
 #include "printing/Printer.h"
 
 namespace print_test {
+
+// The address of a local socket at path, for the relays and listeners the print cases put in front of a
+// scheduler.
+inline sockaddr_un LocalAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_LOCAL;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    return address;
+}
 
 // How a print of the window image the getter gives ended, waited for in an
 // event loop of its own: its error, or none when it was printed. A print

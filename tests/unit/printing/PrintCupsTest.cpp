@@ -35,13 +35,6 @@ struct TJob {
     ipp_jstate_t state = IPP_JSTATE_PENDING;
 };
 
-sockaddr_un LocalAddress(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_LOCAL;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    return address;
-}
-
 // A relay between the program and the private scheduler that can hold the
 // rest of one answer back for a moment once the answer's head has gone: a
 // busy scheduler writes an answer's head and its body apart.

@@ -163,13 +163,6 @@ std::vector<TJobSeen> JobsOnceEnded() {
     return seen;
 }
 
-sockaddr_un LocalAddress(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_LOCAL;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    return address;
-}
-
 int Listener(const std::string& path) {
     const int fd = socket(AF_LOCAL, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_un address = LocalAddress(path);
