@@ -90,7 +90,9 @@ none_skipped() { ! grep -q '^\[  SKIPPED \]' "$1"; }
 # the others, a forked child can wait forever on a lock that another thread held, and libcups keeps
 # the first HOME it saw. ctest runs every one of them in a process of its own.
 printCases=$(grep -v '^#' "$root/tests/cups/print_service_cases.txt" | paste -sd:)
-printStageCases='PrintCupsTest.*:PrintCockpitWindows.*:PrintThenFly.*'
+# Each suite in a process and with a scheduler of its own: the program chooses its printer once per
+# run, so one suite's queues would be the next one's choice.
+printStageSuites=(PrintCupsTest PrintCockpitWindows PrintThenFly)
 
 # The wine cases run against the real wine in ctest's wine entries, not here.
 wineCases='Wine*'
@@ -106,8 +108,12 @@ unit_stage() {
 }
 
 print_tests() {
-    (cd "$build/tests" && "$root/tests/cups/with_cupsd.sh" ./kovra_unit_tests --gtest_brief=1 --gtest_filter="$printStageCases") && sanitizer_clean "$log" &&
-        none_skipped "$log"
+    local suite
+    for suite in "${printStageSuites[@]}"; do
+        (cd "$build/tests" && "$root/tests/cups/with_cupsd.sh" ./kovra_unit_tests --gtest_brief=1 \
+            --gtest_filter="$suite.*") || return 1
+    done
+    sanitizer_clean "$log" && none_skipped "$log"
 }
 print_stage() {
     if [[ -n ${KOVRA_GTEST_FILTER:-} ]]; then
@@ -115,7 +121,7 @@ print_stage() {
         return
     fi
     step "printing tests under ASan+UBSan" print_tests
-    summary+=("$(passed_in_log) printing tests")
+    summary+=("$(passed_in_log | awk '{n += $1} END {print n}') printing tests")
 }
 
 # --- Fuzzing ------------------------------------------------------------------------------------
