@@ -73,22 +73,6 @@ nearest_on_screen() {  # FRAME OUTER SCREEN EXTENT: the client coordinate of the
 # wait_client_at ID "X Y": the window manager's last word and the program's answer to it come after the
 # mapping; true once the client area is there.
 wait_client_at() { e2e_poll "$E2E_WAIT_SECONDS" client_at "$1" "$2"; }
-settled_pos() {  # ID: the client position once it has stayed the same for half a second (bounded)
-    local last now same=0
-    last=$(client_pos "$1")
-    for _ in $(seq 50); do
-        sleep 0.1
-        now=$(client_pos "$1")
-        if [[ $now == "$last" ]]; then
-            same=$((same + 1))
-            ((same < 5)) || break
-        else
-            same=0
-            last=$now
-        fi
-    done
-    echo "$last"
-}
 show_from_main() {  # TITLE: clicks its sphere; prints the window's id
     # shellcheck disable=SC2086
     click_at "$KOVRA_MAIN" ${sphere[$1]}

@@ -240,6 +240,16 @@ pids_whose_command_line() {
     return 0
 }
 
+# e2e_stop_compositor PID: ends a Wayland compositor this shell started, and what it started:
+# Xwayland and the shell's helpers normally end with their compositor; whatever is left, ends now.
+e2e_stop_compositor() {
+    [[ -n $1 ]] || return 0
+    local children pid
+    children=$(ps -o pid= --ppid "$1" 2>/dev/null || true)
+    e2e_stop_pid "$1"
+    for pid in $children; do kill -TERM "$pid" 2>/dev/null || true; done
+}
+
 # e2e_stop_pid PID: ends one process that this shell started, politely first.
 e2e_stop_pid() {
     local pid=$1
@@ -512,6 +522,22 @@ window_frame() {
 
 window_frame_geometry() { window_geometry "$(window_frame "$1")"; }
 client_pos() { window_geometry "$1" | cut -d' ' -f1-2; }  # ID: "X Y" of its client area
+settled_pos() {  # ID: the client position once it has stayed the same for half a second (bounded)
+    local last now same=0
+    last=$(client_pos "$1")
+    for _ in $(seq 50); do
+        sleep 0.1
+        now=$(client_pos "$1")
+        if [[ $now == "$last" ]]; then
+            same=$((same + 1))
+            ((same < 5)) || break
+        else
+            same=0
+            last=$now
+        fi
+    done
+    echo "$last"
+}
 client_at() { [[ $(client_pos "$1") == "$2" ]]; }         # ID "X Y"
 
 # screen_size: "WIDTH HEIGHT" of the root window.

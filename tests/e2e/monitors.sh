@@ -125,35 +125,18 @@ check_factor() {  # WHEN ID FACTOR
     check "$1: it shows the window drawn at $3, whole ($differing pixels differ by more than 12 %)" \
         shows_picture "$2" "$3"
 }
-# settled ID: the client position once it has stayed the same for half a second (bounded).
-settled() {
-    local last now same=0
-    last=$(client_pos "$1")
-    for _ in $(seq 50); do
-        sleep 0.1
-        now=$(client_pos "$1")
-        if [[ $now == "$last" ]]; then
-            same=$((same + 1))
-            ((same < 5)) || break
-        else
-            same=0
-            last=$now
-        fi
-    done
-    echo "$last"
-}
 # shown_again_in_place ID I: closed by the window manager and shown again by its sphere, the Fly window
 # is where it was, at monitor I's factor.
 shown_again_in_place() {
     local at
-    at=$(settled "$1")
+    at=$(settled_pos "$1")
     wmctrl -i -c "$1"
     window_wait_hidden "$1" || e2e_fail "Fly hidden by a close"
     # shellcheck disable=SC2086
     click_at "$KOVRA_MAIN" $flySphere
     window_wait_viewable Fly >/dev/null || e2e_fail "Fly shown again by its sphere"
     e2e_poll "$E2E_WAIT_SECONDS" client_at "$1" "$at" || true
-    check_eq "shown again where it was left on ${names[$2]}" "$at" "$(settled "$1")"
+    check_eq "shown again where it was left on ${names[$2]}" "$at" "$(settled_pos "$1")"
     check_factor "shown again on ${names[$2]}" "$1" "${mf[$2]}"
 }
 
@@ -167,7 +150,7 @@ read -r mainW mainH < <(enlarged "${mf[p]}" 1024 753)
 check_eq "the main menu is its design at ${mf[p]}" "$mainW $mainH" "$(client_size "$KOVRA_MAIN")"
 mainPlace=$(centred_on "$KOVRA_MAIN" "$p" "$mainW" "$mainH")
 e2e_poll "$E2E_WAIT_SECONDS" client_at "$KOVRA_MAIN" "$mainPlace" || true
-check_eq "the main menu is centred on ${names[p]}" "$mainPlace" "$(settled "$KOVRA_MAIN")"
+check_eq "the main menu is centred on ${names[p]}" "$mainPlace" "$(settled_pos "$KOVRA_MAIN")"
 check "it lies on ${names[p]} alone" placed_on "$KOVRA_MAIN" "$p"
 
 # shellcheck disable=SC2086
@@ -178,7 +161,7 @@ e2e_poll "$E2E_WAIT_SECONDS" sized "$fly" "${flySize[${mf[p]}]}" || true
 read -r flyW flyH <<<"${flySize[${mf[p]}]}"
 flyAt=$(centred_on "$fly" "$p" "$flyW" "$flyH")
 e2e_poll "$E2E_WAIT_SECONDS" client_at "$fly" "$flyAt" || true
-check_eq "the Fly window is centred on ${names[p]} by its outer size" "$flyAt" "$(settled "$fly")"
+check_eq "the Fly window is centred on ${names[p]} by its outer size" "$flyAt" "$(settled_pos "$fly")"
 check "it lies on ${names[p]} alone" placed_on "$fly" "$p"
 check_factor "first showing" "$fly" "${mf[p]}"
 
@@ -203,7 +186,7 @@ for ((i = 0; i < ${#names[@]}; i++)); do
             check_eq "the Jetpack Helmet window is its design at ${mf[i]}" "$jetW $jetH" "$(client_size "$jet")"
             jetAt=$(centred_on "$jet" "$i" "$jetW" "$jetH")
             e2e_poll "$E2E_WAIT_SECONDS" client_at "$jet" "$jetAt" || true
-            check_eq "it is centred on ${names[i]} by its outer size" "$jetAt" "$(settled "$jet")"
+            check_eq "it is centred on ${names[i]} by its outer size" "$jetAt" "$(settled_pos "$jet")"
             check "it lies on ${names[i]} alone" placed_on "$jet" "$i"
             wmctrl -i -c "$jet"
             window_wait_hidden "$jet" || e2e_fail "the Jetpack Helmet window hidden by a close"
@@ -238,7 +221,7 @@ sleep 0.05
 xdotool mouseup 1 keyup alt
 note_press
 e2e_poll "$E2E_WAIT_SECONDS" client_at "$KOVRA_MAIN" "$mainPlace" || true
-check_eq "the main menu is at its place" "$mainPlace" "$(settled "$KOVRA_MAIN")"
+check_eq "the main menu is at its place" "$mainPlace" "$(settled_pos "$KOVRA_MAIN")"
 e2e_poll "$E2E_WAIT_SECONDS" sized "$KOVRA_MAIN" "$mainW $mainH" || true
 check_eq "it is its design at ${mf[p]}" "$mainW $mainH" "$(client_size "$KOVRA_MAIN")"
 kovra_stop

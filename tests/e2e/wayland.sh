@@ -69,15 +69,10 @@ E2E_DBUS_PID=
 KOVRA_PID=
 
 stop_session() {
-    local rc=$? children
+    local rc=$?
     trap - EXIT
     kovra_stop
-    if [[ -n $compositorPid ]]; then
-        children=$(ps -o pid= --ppid "$compositorPid" 2>/dev/null || true)
-        e2e_stop_pid "$compositorPid"
-        # Xwayland and the shell's helpers normally end with their compositor; whatever is left, ends now.
-        for pid in $children; do kill -TERM "$pid" 2>/dev/null || true; done
-    fi
+    e2e_stop_compositor "$compositorPid"
     e2e_session_bus_stop
     if ((rc != 0)) && [[ -s $compositorLog ]]; then
         echo "--- compositor log (last lines)" >&2

@@ -50,14 +50,10 @@ KOVRA_PID=
 KOVRA_LOG="$E2E_TMP/kovra.stderr"
 
 stop_session() {
-    local rc=$? children
+    local rc=$?
     trap - EXIT
     kovra_stop
-    if [[ -n $compositorPid ]]; then
-        children=$(ps -o pid= --ppid "$compositorPid" 2>/dev/null || true)
-        e2e_stop_pid "$compositorPid"
-        for pid in $children; do kill -TERM "$pid" 2>/dev/null || true; done
-    fi
+    e2e_stop_compositor "$compositorPid"
     e2e_session_bus_stop
     if ((rc != 0)); then
         [[ ! -s $compositorLog ]] || { echo "--- compositor log (last lines)" >&2 && tail -n 15 "$compositorLog" >&2; }
