@@ -148,9 +148,11 @@ toplevel_drawn() {
 # Where the pointer is on the program's surfaces, as the trace tells after line FROM: "SURFACE X Y"
 # (surface-local), from the last enter and the motions since; "none" once it left them.
 pointer_after() {
-    awk -v from="$1" '/wl_pointer@[0-9]+\.enter\(/ {split($0, f, /[(), ]+/); s = f[4]; x = f[5]; y = f[6]; heard = NR > from}
+    # The arguments only: the trace's time stamp is padded with spaces to seven digits.
+    awk -v from="$1" 'function args() {a = $0; sub(/.*wl_pointer@[0-9]+\.[a-z]+\(/, "", a); split(a, f, /[(), ]+/)}
+        /wl_pointer@[0-9]+\.enter\(/ {args(); s = f[2]; x = f[3]; y = f[4]; heard = NR > from}
         /wl_pointer@[0-9]+\.leave\(/ {s = "none"; heard = NR > from}
-        /wl_pointer@[0-9]+\.motion\(/ {split($0, f, /[(), ]+/); x = f[4]; y = f[5]; heard = NR > from}
+        /wl_pointer@[0-9]+\.motion\(/ {args(); x = f[2]; y = f[3]; heard = NR > from}
         END {if (!heard) exit 1; print s, int(x), int(y)}' "$KOVRA_LOG"
 }
 host_pointer() { DISPLAY=$hostDisplay xdotool getmouselocation | sed 's/x:\([-0-9]*\) y:\([-0-9]*\).*/\1 \2/'; }
@@ -332,6 +334,8 @@ run_weston_xwayland() {
     KOVRA_MAIN=$(window_wait_viewable kovra "$((E2E_WAIT_SECONDS * 2))") || e2e_die "the main menu did not show on $DISPLAY"
 
     e2e_section "first showings centred by the outer size"
+    # Clicked before the main menu was at rest, the sphere was missed now and then.
+    settled_pos "$KOVRA_MAIN" >/dev/null
     click_in "$KOVRA_MAIN" "${flySphere% *}" "${flySphere#* }"
     fly=$(window_wait_viewable Fly) || e2e_die "the Fly sphere showed no Fly window"
     e2e_poll "$E2E_WAIT_SECONDS" e2e_quiet outer_size "$fly" || e2e_die "weston logged no frame for the Fly window"
