@@ -1,7 +1,22 @@
 # shellcheck shell=bash
 # Sourced by tools/sanitize.sh and tools/tsan.sh: the steps of a script and the clang build folder of
-# the unit tests under a sanitizer. The script sets `tool` (its name in messages) and `log` first.
+# the unit tests under a sanitizer. The script sets `tool` (its name in messages) first.
 # shellcheck disable=SC2154
+
+# start_script PROGRAM...: stops unless every PROGRAM is there; makes the script's scratch folder
+# (`tmp`, removed on exit) and the log of its steps (`log`).
+start_script() {
+    local program
+    for program in "$@"; do
+        command -v "$program" >/dev/null || {
+            echo "$tool: '$program' is missing (tools/setup.sh installs it)" >&2
+            exit 1
+        }
+    done
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/kovra-$tool.XXXXXX")
+    trap 'rm -rf "$tmp"' EXIT
+    log="$tmp/step.log"
+}
 
 # step NAME COMMAND...: runs a step with its output in the log; shows the log if it fails.
 step() {

@@ -31,19 +31,10 @@ esac
 }
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-for tool in clang clang++ cmake ninja; do
-    command -v "$tool" >/dev/null || {
-        echo "sanitize: '$tool' is missing (tools/setup.sh installs clang, cmake and ninja-build)" >&2
-        exit 1
-    }
-done
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/kovra-sanitize.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-log="$tmp/step.log"
 tool=sanitize
 # shellcheck source=tools/clang-tree.sh
 . "$root/tools/clang-tree.sh"
+start_script clang clang++ cmake ninja
 
 # --- Build --------------------------------------------------------------------------------------
 

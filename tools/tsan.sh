@@ -19,19 +19,10 @@ case $stage in
         exit 2
         ;;
 esac
-for tool in clang clang++ cmake ninja cupsd; do
-    command -v "$tool" >/dev/null || {
-        echo "tsan: '$tool' is missing (tools/setup.sh installs it)" >&2
-        exit 1
-    }
-done
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/kovra-tsan.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-log="$tmp/step.log"
 tool=tsan
 # shellcheck source=tools/clang-tree.sh
 . "$root/tools/clang-tree.sh"
+start_script clang clang++ cmake ninja cupsd
 
 # Any report in a log, also one from a child process whose exit code nobody checks.
 tsan_clean() { ! grep -qE '^WARNING: ThreadSanitizer|^SUMMARY: ThreadSanitizer' "$1"; }
